@@ -1,0 +1,623 @@
+#include "platform/scene/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/core/Log.h"
+
+namespace rut {
+
+namespace detail {
+extern thread_local std::vector<Routine::Handle>* currentRoutineStack;
+}
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+struct Engine::RoutineEntry {
+    unsigned long long id = 0;
+    Component* owner = nullptr;
+    std::weak_ptr<const void> life;
+    std::vector<Routine::Handle> stack;
+    double wakeAt = 0;
+    int setFrame = 0;
+    int setPhysicsStep = 0;
+    Phase setPhase = Phase::Other;
+    bool dead = false;
+    bool running = false;
+
+    ~RoutineEntry() {
+        for (auto h : stack) h.destroy();
+    }
+};
+
+Engine::Engine() : survivors_(std::make_unique<Scene>("DontDestroyOnLoad", "", -1)) {
+    previous_ = g_current;
+    g_current = this;
+    scenes_.push_back(std::make_unique<Scene>("Untitled", "", -1));
+    active_ = scenes_.back().get();
+}
+
+Engine::~Engine() {
+    tearingDown_ = true;
+    g_current = this;
+    // Objects go before systems: their destroy hooks may still talk to physics or the store.
+    for (auto& s : scenes_) unloadScene(*s);
+    unloadScene(*survivors_);
+    routines_.clear();
+    loads_.clear();
+    scenes_.clear();
+    survivors_.reset();
+    systems_.clear();
+    g_current = previous_;
+}
+
+Engine& Engine::current() { return *g_current; }
+Engine* Engine::currentOrNull() { return g_current; }
+
+int Engine::buildIndexOf(const std::string& name) const {
+    for (size_t i = 0; i < buildList_.size(); ++i)
+        if (buildList_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+Scene& Engine::activeScene() { return *active_; }
+
+std::vector<Scene*> Engine::loadedScenes() const {
+    std::vector<Scene*> out;
+    for (auto& s : scenes_) out.push_back(s.get());
+    out.push_back(survivors_.get());
+    return out;
+}
+
+void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
+    for (Scene* s : loadedScenes()) {
+        // Index loop: fn may create objects.
+        for (size_t i = 0; i < s->objects_.size(); ++i) {
+            SceneObject& o = *s->objects_[i];
+            if (!o.destroyRequested_) fn(o);
+        }
+    }
+}
+
+SceneObject* Engine::findObject(std::string_view name) const {
+    SceneObject* found = nullptr;
+    forEachObject([&](SceneObject& o) {
+        if (!found && o.activeInHierarchy() && o.name == name) found = &o;
+    });
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Components and their hooks
+
+void Engine::safeCall(Component& c, const char* hook, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& ex) {
+        Log::error(std::string(c.typeName()) + "." + hook + " on '" + c.object().name + "' threw: " + ex.what());
+    } catch (...) {
+        Log::error(std::string(c.typeName()) + "." + hook + " on '" + c.object().name + "' threw");
+    }
+}
+
+void Engine::registerComponent(Component& c) {
+    c.registryIndex_ = registry_.size();
+    registry_.push_back(&c);
+}
+
+void Engine::unregisterComponent(Component& c) {
+    if (c.registryIndex_ < registry_.size() && registry_[c.registryIndex_] == &c) {
+        registry_[c.registryIndex_] = nullptr;
+        ++registryHoles_;
+    }
+    std::replace(pendingStarts_.begin(), pendingStarts_.end(), &c, static_cast<Component*>(nullptr));
+}
+
+void Engine::enterEnabled(Component& c) {
+    if (c.enabledState_ || c.destroyed_) return;
+    c.enabledState_ = true;
+    safeCall(c, "onEnable", [&] { c.onEnable(); });
+    if (!c.started_ && !c.pendingStart_ && c.enabledState_) {
+        c.pendingStart_ = true;
+        pendingStarts_.push_back(&c);
+    }
+}
+
+void Engine::leaveEnabled(Component& c) {
+    if (!c.enabledState_) return;
+    c.enabledState_ = false;
+    safeCall(c, "onDisable", [&] { c.onDisable(); });
+}
+
+void Engine::runStarts() {
+    auto batch = std::move(pendingStarts_);
+    pendingStarts_.clear();
+    for (Component* c : batch) {
+        if (!c) continue;
+        c->pendingStart_ = false;
+        if (c->destroyed_ || c->started_ || !c->enabledState_) continue;
+        c->started_ = true;
+        safeCall(*c, "onStart", [&] { c->onStart(); });
+    }
+}
+
+void Engine::awaken(const std::vector<SceneObject*>& roots) {
+    std::function<void(SceneObject&)> wake = [&](SceneObject& o) {
+        o.dormant_ = false;
+        for (Transform* t : o.transform().children()) wake(t->object());
+    };
+    for (SceneObject* r : roots) wake(*r);
+    for (SceneObject* r : roots) {
+        Transform* p = r->transform().parent();
+        r->refreshActive(p ? p->object().activeInHierarchy() : true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Destruction
+
+static void markSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
+    out.push_back(&o);
+    for (Transform* t : o.transform().children()) markSubtree(t->object(), out);
+}
+
+void Engine::destroy(SceneObject& obj) { destroyQueue_.emplace_back(&obj); }
+
+void Engine::destroy(Component& c) { destroyComponentQueue_.emplace_back(&c); }
+
+void Engine::destroyImmediate(SceneObject& obj) { destroyNow(obj); }
+
+void Engine::destroyImmediate(Component& c) {
+    if (c.destroyed_) return;
+    stopRoutines(c);
+    leaveEnabled(c);
+    if (c.created_) safeCall(c, "onDestroy", [&] { c.onDestroy(); });
+    c.destroyed_ = true;
+    unregisterComponent(c);
+    SceneObject& o = c.object();
+    auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
+    if (it != o.components_.end()) o.components_.erase(it);
+}
+
+void Engine::destroyNow(SceneObject& obj) {
+    std::vector<SceneObject*> doomed;
+    markSubtree(obj, doomed);
+    // Disable first (children after parents), then destroy hooks, then free.
+    for (SceneObject* o : doomed) {
+        if (o->activeInHierarchy_) {
+            for (auto& c : o->components_) leaveEnabled(*c);
+            o->activeInHierarchy_ = false;
+        }
+        o->destroyRequested_ = true;
+        stopRoutinesOf(*o);
+    }
+    for (SceneObject* o : doomed) {
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (c.created_ && !c.destroyed_) safeCall(c, "onDestroy", [&] { c.onDestroy(); });
+        }
+    }
+    obj.transform().detachFromParent();
+    for (SceneObject* o : doomed) {
+        for (auto& c : o->components_) {
+            c->destroyed_ = true;
+            unregisterComponent(*c);
+        }
+    }
+    Scene* s = obj.scene_;
+    std::vector<std::unique_ptr<SceneObject>> freed;
+    auto& objs = s->objects_;
+    for (auto& p : objs)
+        if (p && p->destroyRequested_ && std::find(doomed.begin(), doomed.end(), p.get()) != doomed.end())
+            freed.push_back(std::move(p));
+    std::erase_if(objs, [](auto& p) { return !p; });
+    // Components die before their objects so their destructors can still look at the object.
+    for (auto& o : freed) o->components_.clear();
+    freed.clear();
+}
+
+void Engine::processDestroyQueue() {
+    auto comps = std::move(destroyComponentQueue_);
+    destroyComponentQueue_.clear();
+    for (auto& r : comps)
+        if (r) destroyImmediate(*r);
+    auto objs = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (auto& r : objs)
+        if (r) destroyNow(*r);
+    if (registryHoles_ > 64 && registryHoles_ * 2 > registry_.size()) {
+        std::erase(registry_, nullptr);
+        for (size_t i = 0; i < registry_.size(); ++i) registry_[i]->registryIndex_ = i;
+        registryHoles_ = 0;
+    }
+}
+
+void Engine::unloadScene(Scene& s) {
+    if (!tearingDown_)
+        for (auto& sys : systems_) sys->sceneUnloading(s);
+    for (SceneObject* r : s.rootObjects()) destroyNow(*r);
+    s.loaded_ = false;
+}
+
+void Engine::moveToScene(SceneObject& root, Scene& target) {
+    std::vector<SceneObject*> subtree;
+    markSubtree(root, subtree);
+    Scene* from = root.scene_;
+    if (from == &target) return;
+    for (SceneObject* o : subtree) {
+        auto it = std::find_if(from->objects_.begin(), from->objects_.end(), [&](auto& p) { return p.get() == o; });
+        if (it == from->objects_.end()) continue;
+        target.objects_.push_back(std::move(*it));
+        from->objects_.erase(it);
+        o->scene_ = &target;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene loading
+
+bool Engine::loadScene(const std::string& name) {
+    int i = buildIndexOf(name);
+    if (i < 0) {
+        Log::error("Scene '" + name + "' is not in the build list");
+        return false;
+    }
+    return loadScene(i);
+}
+
+bool Engine::loadScene(int buildIndex) {
+    auto op = startAsync(buildIndex);
+    if (!op) return false;
+    // A plain load does its reading now; only the activation waits for the frame's end.
+    op->parsed_ = op->job_.get();
+    if (!op->parsed_) {
+        Log::error("Cannot load scene '" + op->name_ + "': " + *op->error_);
+        op->failed_ = op->done_ = true;
+        op->progress_ = 1;
+        std::erase(loads_, op);
+        return false;
+    }
+    op->progress_ = 0.9f;
+    return true;
+}
+
+std::shared_ptr<SceneLoadOperation> Engine::loadSceneAsync(const std::string& name) {
+    int i = buildIndexOf(name);
+    if (i < 0) {
+        Log::error("Scene '" + name + "' is not in the build list");
+        auto op = std::make_shared<SceneLoadOperation>();
+        op->name_ = name;
+        op->failed_ = op->done_ = true;
+        op->progress_ = 1;
+        return op;
+    }
+    auto op = startAsync(i);
+    if (!op) {
+        op = std::make_shared<SceneLoadOperation>();
+        op->failed_ = op->done_ = true;
+        op->progress_ = 1;
+    }
+    return op;
+}
+
+std::shared_ptr<SceneLoadOperation> Engine::loadSceneAsync(int buildIndex) {
+    auto op = startAsync(buildIndex);
+    if (!op) {
+        op = std::make_shared<SceneLoadOperation>();
+        op->failed_ = op->done_ = true;
+        op->progress_ = 1;
+    }
+    return op;
+}
+
+std::shared_ptr<SceneLoadOperation> Engine::startAsync(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
+        Log::error("Scene build index " + std::to_string(buildIndex) + " is outside the build list (" +
+                   std::to_string(buildList_.size()) + " scenes)");
+        return nullptr;
+    }
+    if (!source_) {
+        Log::error("No scene source: cannot load '" + buildList_[static_cast<size_t>(buildIndex)].name + "'");
+        return nullptr;
+    }
+    auto op = std::make_shared<SceneLoadOperation>();
+    op->name_ = buildList_[static_cast<size_t>(buildIndex)].name;
+    op->path_ = buildList_[static_cast<size_t>(buildIndex)].path;
+    op->buildIndex_ = buildIndex;
+    op->startFrame_ = time_.frameCount;
+    op->error_ = std::make_shared<std::string>();
+    auto src = source_;
+    auto err = op->error_;
+    std::string path = op->path_;
+    op->job_ = std::async(std::launch::async, [src, path, err] { return src->parse(path, *err); });
+    loads_.push_back(op);
+    return op;
+}
+
+void Engine::processSceneLoads(bool activationPhase) {
+    // Loads complete in order; a load whose activation is held back holds the ones after it.
+    while (!loads_.empty()) {
+        auto op = loads_.front();
+        if (!op->parsed_ && !op->failed_) {
+            // Joined at the first frame after the request, so a run is the same every time
+            // however fast the worker was.
+            if (time_.frameCount <= op->startFrame_ && activationPhase) return;
+            op->parsed_ = op->job_.get();
+            if (!op->parsed_) {
+                Log::error("Cannot load scene '" + op->name_ + "': " + *op->error_);
+                op->failed_ = op->done_ = true;
+                op->progress_ = 1;
+                loads_.erase(loads_.begin());
+                continue;
+            }
+            op->progress_ = 0.9f;
+        }
+        if (!activationPhase || !op->allowSceneActivation) return;
+        loads_.erase(loads_.begin());
+        activate(*op);
+    }
+}
+
+void Engine::activate(SceneLoadOperation& op) {
+    for (auto& s : scenes_) unloadScene(*s);
+    scenes_.clear();
+    scenes_.push_back(std::make_unique<Scene>(op.name_, op.path_, op.buildIndex_));
+    active_ = scenes_.back().get();
+    source_->build(*op.parsed_, *active_);
+    awaken(active_->rootObjects());
+    op.parsed_.reset();
+    op.progress_ = 1;
+    op.done_ = true;
+    sceneLoaded.invoke(*active_);
+}
+
+bool Engine::loadSceneNow(int buildIndex) {
+    if (!loadScene(buildIndex)) return false;
+    auto op = loads_.back();
+    loads_.pop_back();
+    activate(*op);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Routines
+
+RoutineId Engine::startRoutine(Component& owner, Routine r) {
+    if (!r) return {};
+    if (!owner.object().activeInHierarchy() || owner.destroyed_) {
+        Log::warning("Routine not started on '" + owner.object().name + "': the object is inactive");
+        return {};
+    }
+    auto e = std::make_unique<RoutineEntry>();
+    e->id = ++nextRoutineId_;
+    e->owner = &owner;
+    e->life = owner.lifetime();
+    e->stack.push_back(r.release());
+    RoutineEntry& ref = *e;
+    routines_.push_back(std::move(e));
+    RoutineId id{ref.id};
+    resumeEntry(ref);
+    return id;
+}
+
+void Engine::stopRoutine(RoutineId id) {
+    for (auto& e : routines_)
+        if (e->id == id.value) e->dead = true;
+}
+
+void Engine::stopRoutines(const Component& owner) {
+    for (auto& e : routines_)
+        if (e->owner == &owner) e->dead = true;
+}
+
+void Engine::stopRoutinesOf(const SceneObject& obj) {
+    for (auto& e : routines_)
+        if (!e->dead && !e->life.expired() && &e->owner->object() == &obj) e->dead = true;
+}
+
+size_t Engine::routineCount() const {
+    size_t n = 0;
+    for (auto& e : routines_)
+        if (!e->dead && !e->life.expired()) ++n;
+    return n;
+}
+
+void Engine::resumeEntry(RoutineEntry& e) {
+    e.running = true;
+    auto* saved = detail::currentRoutineStack;
+    detail::currentRoutineStack = &e.stack;
+    while (!e.stack.empty() && !e.dead && !e.life.expired()) {
+        Routine::Handle top = e.stack.back();
+        top.resume();
+        Routine::Handle now = e.stack.back();
+        if (now != top) continue;  // a child was pushed and has suspended: wait on it
+        if (!now.done()) break;
+        if (now.promise().error) {
+            try {
+                std::rethrow_exception(now.promise().error);
+            } catch (const std::exception& ex) {
+                Log::error(std::string("Routine on '") + e.owner->object().name + "' threw: " + ex.what());
+            } catch (...) {
+                Log::error(std::string("Routine on '") + e.owner->object().name + "' threw");
+            }
+            e.dead = true;
+        }
+        now.destroy();
+        e.stack.pop_back();
+    }
+    detail::currentRoutineStack = saved;
+    e.running = false;
+    if (e.stack.empty()) {
+        e.dead = true;
+        return;
+    }
+    if (e.dead) return;
+    // Remember when the wait began, in the clock its kind uses.
+    Wait& w = e.stack.back().promise().wait;
+    e.setFrame = time_.frameCount;
+    e.setPhysicsStep = physicsStepCount_;
+    e.setPhase = phase_;
+    if (w.kind == Wait::Kind::Seconds) e.wakeAt = time_.time + w.until;
+    else if (w.kind == Wait::Kind::RealSeconds) e.wakeAt = time_.realtime + w.until;
+}
+
+void Engine::resumeRoutines(Phase phase) {
+    Phase saved = phase_;
+    phase_ = phase;
+    size_t n = routines_.size();  // routines started now wait for the next round
+    for (size_t i = 0; i < n && i < routines_.size(); ++i) {
+        RoutineEntry& e = *routines_[i];
+        if (e.dead || e.running || e.stack.empty()) continue;
+        if (e.life.expired()) {
+            e.dead = true;
+            continue;
+        }
+        const Wait& w = e.stack.back().promise().wait;
+        bool ready = false;
+        switch (w.kind) {
+            case Wait::Kind::None:
+            case Wait::Kind::NextFrame:
+                ready = phase == Phase::Routines && time_.frameCount > e.setFrame;
+                break;
+            case Wait::Kind::Seconds:
+                ready = phase == Phase::Routines && time_.frameCount > e.setFrame && time_.time >= e.wakeAt;
+                break;
+            case Wait::Kind::RealSeconds:
+                ready = phase == Phase::Routines && time_.frameCount > e.setFrame && time_.realtime >= e.wakeAt;
+                break;
+            case Wait::Kind::Until:
+                if (phase == Phase::Routines && time_.frameCount > e.setFrame) {
+                    try {
+                        ready = !w.predicate || w.predicate();
+                    } catch (...) {
+                        Log::error("Routine wait condition on '" + e.owner->object().name + "' threw");
+                        e.dead = true;
+                    }
+                }
+                break;
+            case Wait::Kind::PhysicsStep:
+                ready = phase == Phase::Physics && physicsStepCount_ > e.setPhysicsStep;
+                break;
+            case Wait::Kind::EndOfFrame:
+                ready = phase == Phase::EndOfFrame &&
+                        (time_.frameCount > e.setFrame || e.setPhase != Phase::EndOfFrame);
+                break;
+            case Wait::Kind::Child:
+                break;
+        }
+        if (ready && !e.dead) resumeEntry(e);
+    }
+    std::erase_if(routines_, [](auto& e) { return (e->dead || e->life.expired()) && !e->running; });
+    phase_ = saved;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void Engine::runPhysicsSteps() {
+    physicsAccumulator_ += std::min<double>(time_.deltaTime, time_.maximumDeltaTime);
+    const float step = time_.fixedDeltaTime;
+    if (step <= 0) return;
+    // A small tolerance keeps 60 fps frames from skipping a step to rounding.
+    while (physicsAccumulator_ + 1e-9 >= step) {
+        physicsAccumulator_ -= step;
+        time_.inPhysicsStep = true;
+        time_.fixedTime += step;
+        runStarts();
+        for (size_t i = 0; i < registry_.size(); ++i) {
+            Component* c = registry_[i];
+            if (!c || !c->enabledState_ || !c->started_) continue;
+            safeCall(*c, "onPhysicsStep", [&] { c->onPhysicsStep(); });
+        }
+        for (auto& s : systems_) s->physicsStep(step);
+        ++physicsStepCount_;
+        resumeRoutines(Phase::Physics);
+        time_.inPhysicsStep = false;
+    }
+}
+
+void Engine::frame(double realDelta) {
+    time_.frameCount += 1;
+    realDelta = std::max(0.0, realDelta);
+    time_.realtime += realDelta;
+    time_.unscaledDeltaTime = static_cast<float>(std::min<double>(realDelta, time_.maximumDeltaTime));
+    time_.deltaTime = time_.unscaledDeltaTime * time_.timeScale;
+    time_.unscaledTime += time_.unscaledDeltaTime;
+    time_.time += time_.deltaTime;
+
+    processSceneLoads(false);
+
+    // 1. Input.
+    for (auto& s : systems_) s->beginFrame();
+
+    // 2. Physics.
+    runPhysicsSteps();
+
+    // 3. Start, frame, routines, tweens, late frame.
+    runStarts();
+    for (size_t i = 0; i < registry_.size(); ++i) {
+        Component* c = registry_[i];
+        if (!c || !c->enabledState_ || !c->started_) continue;
+        safeCall(*c, "onFrame", [&] { c->onFrame(); });
+    }
+    resumeRoutines(Phase::Routines);
+    for (auto& s : systems_) s->afterRoutines(time_.deltaTime);
+    for (size_t i = 0; i < registry_.size(); ++i) {
+        Component* c = registry_[i];
+        if (!c || !c->enabledState_ || !c->started_) continue;
+        safeCall(*c, "onLateFrame", [&] { c->onLateFrame(); });
+    }
+
+    // 4. Render, end of frame, destruction, scene activation, store.
+    for (auto& s : systems_) s->render();
+    resumeRoutines(Phase::EndOfFrame);
+    processDestroyQueue();
+    processSceneLoads(true);
+    for (auto& s : systems_) s->endFrame();
+}
+
+void Engine::applicationPause(bool paused) {
+    for (size_t i = 0; i < registry_.size(); ++i)
+        if (Component* c = registry_[i]; c && c->enabledState_)
+            safeCall(*c, "onApplicationPause", [&] { c->onApplicationPause(paused); });
+}
+
+void Engine::applicationFocus(bool focused) {
+    for (size_t i = 0; i < registry_.size(); ++i)
+        if (Component* c = registry_[i]; c && c->enabledState_)
+            safeCall(*c, "onApplicationFocus", [&] { c->onApplicationFocus(focused); });
+}
+
+void Engine::quit() {
+    if (quitDone_) return;
+    quitDone_ = true;
+    for (size_t i = 0; i < registry_.size(); ++i)
+        if (Component* c = registry_[i]; c && c->enabledState_)
+            safeCall(*c, "onApplicationQuit", [&] { c->onApplicationQuit(); });
+    for (auto& s : systems_) s->quit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time
+
+namespace {
+TimeState& ts() { return Engine::current().time(); }
+}  // namespace
+
+float Time::deltaTime() { return ts().inPhysicsStep ? ts().fixedDeltaTime : ts().deltaTime; }
+float Time::unscaledDeltaTime() { return ts().unscaledDeltaTime; }
+float Time::fixedDeltaTime() { return ts().fixedDeltaTime; }
+void Time::setFixedDeltaTime(float s) { ts().fixedDeltaTime = s > 0 ? s : ts().fixedDeltaTime; }
+float Time::time() { return static_cast<float>(ts().inPhysicsStep ? ts().fixedTime : ts().time); }
+float Time::unscaledTime() { return static_cast<float>(ts().unscaledTime); }
+float Time::fixedTime() { return static_cast<float>(ts().fixedTime); }
+double Time::realtimeSinceStartup() { return ts().realtime; }
+int Time::frameCount() { return ts().frameCount; }
+float Time::timeScale() { return ts().timeScale; }
+void Time::setTimeScale(float s) { ts().timeScale = std::max(0.0f, s); }
+float Time::maximumDeltaTime() { return ts().maximumDeltaTime; }
+
+}  // namespace rut

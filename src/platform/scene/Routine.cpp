@@ -1,0 +1,30 @@
+#include "platform/scene/Routine.h"
+
+namespace rut {
+
+namespace detail {
+// The stack of the routine being resumed; a child awaited inside it is pushed here.
+thread_local std::vector<Routine::Handle>* currentRoutineStack = nullptr;
+}  // namespace detail
+
+std::coroutine_handle<> Routine::await_suspend(Handle parent) {
+    Handle child = release();
+    parent.promise().wait = Wait{Wait::Kind::Child};
+    if (!detail::currentRoutineStack) {
+        // Awaited outside the engine's scheduler: nothing can resume it later, so finish the
+        // child here and go on.
+        child.destroy();
+        return parent;
+    }
+    detail::currentRoutineStack->push_back(child);
+    return child;
+}
+
+WaitAwaiter nextFrame() { return {Wait{Wait::Kind::NextFrame}}; }
+WaitAwaiter seconds(double s) { return {Wait{Wait::Kind::Seconds, s}}; }
+WaitAwaiter realSeconds(double s) { return {Wait{Wait::Kind::RealSeconds, s}}; }
+WaitAwaiter physicsStep() { return {Wait{Wait::Kind::PhysicsStep}}; }
+WaitAwaiter endOfFrame() { return {Wait{Wait::Kind::EndOfFrame}}; }
+WaitAwaiter until(std::function<bool()> predicate) { return {Wait{Wait::Kind::Until, 0, std::move(predicate)}}; }
+
+}  // namespace rut
