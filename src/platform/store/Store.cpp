@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <string_view>
 #include <system_error>
 
 namespace rut {
@@ -86,19 +87,23 @@ struct Connection {
 
 using Values = std::map<std::string, Store::Value>;
 
+std::string changes(size_t n) {
+    return std::to_string(n) + (n == 1 ? " change" : " changes");
+}
+
 std::string errorText(sqlite3* db, int rc) {
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     return text + " (code " + std::to_string(rc) + ")";
 }
 
-StmtPtr prepare(sqlite3* db, const char* sql, int& rc) {
+StmtPtr prepare(sqlite3* db, const char* sql, int& rc, unsigned flags = 0) {
     sqlite3_stmt* raw = nullptr;
-    rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    rc = sqlite3_prepare_v3(db, sql, -1, flags, &raw, nullptr);
     return StmtPtr(raw);
 }
 
-// Runs a statement that returns at most one text row; `out` gets that row's first column.
-int querySingle(sqlite3* db, const char* sql, std::string* out = nullptr) {
+// Runs a statement that returns at most one row; `out` gets that row's first column as text.
+int querySingle(sqlite3* db, const char* sql, std::string* out) {
     int rc = SQLITE_OK;
     const StmtPtr stmt = prepare(db, sql, rc);
     if (rc != SQLITE_OK) return rc;
@@ -184,6 +189,7 @@ std::optional<OpenError> loadAll(sqlite3* db, Values& values) {
     if (rc != SQLITE_OK) return OpenError{meansBrokenFile(rc), errorText(db, rc)};
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
         const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
+        if (!key) return OpenError{true, "a key is missing"};
         std::string keyText(key, static_cast<size_t>(sqlite3_column_bytes(select.get(), 0)));
         auto value = decodeRow(select.get());
         if (!value) return OpenError{true, "the value of key \"" + keyText + "\" cannot be read"};
@@ -215,9 +221,12 @@ std::optional<OpenError> openFile(const std::string& path, Connection& conn, Val
     if (rc != SQLITE_OK) return fail(rc);
     if (check != "ok") return OpenError{true, "integrity check failed: " + check};
 
-    // Before anything writes: a file that is moved aside should keep the bytes it had.
+    // Read everything before anything writes: a file that is moved aside keeps the bytes it had.
     bool create = false;
     if (auto err = checkSchema(db, create)) return err;
+    if (!create) {
+        if (auto err = loadAll(db, values)) return err;
+    }
 
     // WAL: a commit appends the changed pages to the log instead of journaling and rewriting them,
     // which keeps a commit every frame cheap. synchronous=NORMAL: in WAL mode a commit then skips
@@ -231,13 +240,39 @@ std::optional<OpenError> openFile(const std::string& path, Connection& conn, Val
     if (rc != SQLITE_OK) return fail(rc);
 
     if (create && (rc = createTable(db)) != SQLITE_OK) return fail(rc);
-    if (auto err = loadAll(db, values)) return err;
 
-    conn.begin = prepare(db, "BEGIN IMMEDIATE", rc);
-    if (rc == SQLITE_OK) conn.upsert = prepare(db, kUpsert, rc);
-    if (rc == SQLITE_OK) conn.commit = prepare(db, "COMMIT", rc);
+    conn.begin = prepare(db, "BEGIN IMMEDIATE", rc, SQLITE_PREPARE_PERSISTENT);
+    if (rc == SQLITE_OK) conn.upsert = prepare(db, kUpsert, rc, SQLITE_PREPARE_PERSISTENT);
+    if (rc == SQLITE_OK) conn.commit = prepare(db, "COMMIT", rc, SQLITE_PREPARE_PERSISTENT);
     if (rc != SQLITE_OK) return fail(rc);
     return std::nullopt;
+}
+
+// For a file we may read but not write (its directory or itself read-only): its settings are still
+// worth having for the session.
+Values readOnly(const std::string& path) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += {'%', kHex[static_cast<unsigned char>(c) >> 4], kHex[c & 0xf]};
+        } else {
+            uri += c;
+        }
+    }
+    // Without its -shm file, which an unwritable directory cannot hold, a WAL database opens only as
+    // immutable; that ignores an uncheckpointed log, so it is the second choice.
+    for (const std::string& name : {uri, uri + "?immutable=1"}) {
+        Values values;
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        const DbPtr db(raw);
+        bool create = false;
+        if (rc == SQLITE_OK && !checkSchema(db.get(), create) && !create && !loadAll(db.get(), values)) {
+            return values;
+        }
+    }
+    return {};
 }
 
 // Moves the file (and the journal or log belonging to it) to the first free <path>.broken-<n>.
@@ -337,7 +372,8 @@ struct Store::Impl {
                 sqlite3_bind_null(up, 4);
                 sqlite3_bind_text64(up, 5, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
             }
-            if (!(ok = run(up))) break;
+            ok = run(up);
+            if (!ok) break;
         }
         if (ok) ok = run(conn.commit.get());
         if (!ok && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -353,8 +389,8 @@ Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Store::~Store() {
     if (!impl_->pending.empty() && impl_->conn.db) {
-        Log::warning("store: closing " + impl_->path + " with " + std::to_string(impl_->pending.size()) +
-                     " uncommitted changes; they are lost");
+        Log::warning("store: closing " + impl_->path + " with " + changes(impl_->pending.size()) +
+                     " not committed; they are lost");
     }
 }
 
@@ -397,14 +433,18 @@ std::unique_ptr<Store> Store::open(const std::string& path) {
         err = openFile(path, impl->conn, values);
     }
     if (err) {
-        Log::error("store: cannot open " + path + " (" + err->reason + ")" + inMemory);
-        return openInMemory();
+        impl->conn = {};
+        if (fs::exists(path, ec)) values = readOnly(path);
+        const std::string kept =
+            values.empty() ? ""
+                           : "; the " + std::to_string(values.size()) + " settings read from it are kept";
+        Log::error("store: cannot open " + path + " (" + err->reason + ")" + kept + inMemory);
+    } else {
+        impl->path = path;
+        Log::diagnostic("store: opened " + path + " with " + std::to_string(values.size()) + " keys");
     }
-
-    impl->path = path;
     for (auto& [key, value] : values)
         impl->slots.emplace_hint(impl->slots.end(), key, Impl::Slot{std::move(value)});
-    Log::diagnostic("store: opened " + path + " with " + std::to_string(impl->slots.size()) + " keys");
     return std::unique_ptr<Store>(new Store(std::move(impl)));
 }
 
@@ -455,8 +495,8 @@ bool Store::commit() {
     const std::string error = d.writePending();
     if (!error.empty()) {
         ++d.failedCommits;
-        const std::string what = "store: cannot write " + std::to_string(d.pending.size()) + " changes to " +
-                                 d.path + " (" + error + "); they stay pending";
+        const std::string what = "store: cannot write " + changes(d.pending.size()) + " to " + d.path + " (" +
+                                 error + "); they stay pending";
         // The frame loop retries every frame: one error line, then a reminder as the count doubles.
         if (d.failedCommits == 1) {
             Log::error(what);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -9,12 +10,14 @@
 
 #include <bit>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 
 namespace rut {
 namespace {
@@ -64,6 +67,12 @@ bool sameValue(const Store::Value& a, const Store::Value& b) {
     return a == b;
 }
 
+void write(Store& s, const std::string& key, const Store::Value& v) {
+    if (const auto* i = std::get_if<int32_t>(&v)) s.setInt(key, *i);
+    if (const auto* f = std::get_if<float>(&v)) s.setFloat(key, *f);
+    if (const auto* str = std::get_if<std::string>(&v)) s.setString(key, *str);
+}
+
 std::string describe(const Store::Value& v) {
     if (const auto* i = std::get_if<int32_t>(&v)) return "int " + std::to_string(*i);
     if (const auto* f = std::get_if<float>(&v))
@@ -80,30 +89,43 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-void execSql(const fs::path& p, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+struct CloseDb {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct FinalizeStmt {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+
+// A connection of the test's own, as another process would have.
+std::unique_ptr<sqlite3, CloseDb> connect(const fs::path& p, int flags) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(p.c_str(), &raw, flags, nullptr);
+    std::unique_ptr<sqlite3, CloseDb> db(raw);
+    EXPECT_EQ(rc, SQLITE_OK) << p;
+    return db;
 }
 
-// key -> "kind:ivalue:svalue", read through a connection of its own as another process would.
+void execSql(const fs::path& p, const char* sql) {
+    const auto db = connect(p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    EXPECT_EQ(sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db.get());
+}
+
+// key -> "kind:ivalue:svalue" as the file holds it.
 std::map<std::string, std::string> rowsInFile(const std::string& path) {
+    const auto db = connect(path, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* raw = nullptr;
+    EXPECT_EQ(
+        sqlite3_prepare_v2(
+            db.get(), "SELECT key, kind || ':' || ifnull(ivalue, '') || ':' || ifnull(svalue, '') FROM prefs",
+            -1, &raw, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db.get());
+    const std::unique_ptr<sqlite3_stmt, FinalizeStmt> stmt(raw);
     std::map<std::string, std::string> rows;
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(
-                  db, "SELECT key, kind || ':' || ifnull(ivalue, '') || ':' || ifnull(svalue, '') FROM prefs",
-                  -1, &stmt, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        rows[reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))] =
-            reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    while (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        rows[reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0))] =
+            reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
     return rows;
 }
 
@@ -131,16 +153,7 @@ TEST_F(store, ValuesSurviveReopenExactly) {
     {
         const auto store = Store::open(dbPath());
         ASSERT_FALSE(store->inMemory());
-        for (const auto& [key, value] : cases) {
-            std::visit(
-                [&](const auto& v) {
-                    using T = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<T, int32_t>) store->setInt(key, v);
-                    if constexpr (std::is_same_v<T, float>) store->setFloat(key, v);
-                    if constexpr (std::is_same_v<T, std::string>) store->setString(key, v);
-                },
-                value);
-        }
+        for (const auto& [key, value] : cases) write(*store, key, value);
         ASSERT_TRUE(store->commit());
     }
     const auto store = Store::open(dbPath());
@@ -158,11 +171,6 @@ TEST_F(store, ValuesSurviveReopenExactly) {
 
 TEST_F(store, WrongKindOrMissingKeyReadsDefaultAndLastWriteSetsKind) {
     const std::vector<Store::Value> kinds = {int32_t{7}, 2.5f, "text"s};
-    const auto write = [](Store& s, const std::string& key, const Store::Value& v) {
-        if (const auto* i = std::get_if<int32_t>(&v)) s.setInt(key, *i);
-        if (const auto* f = std::get_if<float>(&v)) s.setFloat(key, *f);
-        if (const auto* str = std::get_if<std::string>(&v)) s.setString(key, *str);
-    };
     const auto expectReads = [](const Store& s, const std::string& key, const Store::Value& v) {
         EXPECT_EQ(s.getInt(key, -99), std::holds_alternative<int32_t>(v) ? std::get<int32_t>(v) : -99) << key;
         EXPECT_EQ(s.getFloat(key, -9.5f), std::holds_alternative<float>(v) ? std::get<float>(v) : -9.5f)
@@ -213,8 +221,9 @@ TEST_F(store, WritesReachTheFileOnlyOnCommitAndAllTogether) {
     EXPECT_EQ(rows["key3"], "0:33:");
     EXPECT_EQ(rows["name"], "2::Ruth");
 
+    store->setInt("key4", 44);
+    EXPECT_FALSE(store->hasPending()) << "rewriting a value unchanged needs no commit";
     store->setInt("key3", 34);
-    store->setInt("key4", 44);  // unchanged: nothing to write
     EXPECT_EQ(store->getInt("key3"), 34);
     EXPECT_EQ(rowsInFile(dbPath())["key3"], "0:33:");
     ASSERT_TRUE(store->commit());
@@ -317,22 +326,80 @@ INSTANTIATE_TEST_SUITE_P(
                        2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(store, UnusableDirectoryFallsBackToMemory) {
-    writeBytes(dir_ / "blocker", "a file where a directory should be");
-    const std::string path = (dir_ / "blocker" / "data" / "prefs.db").string();
-    const auto store = Store::open(path);
-    ASSERT_TRUE(store);
-    EXPECT_TRUE(store->inMemory());
-    EXPECT_TRUE(store->path().empty());
-    const auto errors = logged(LogLevel::Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
+constexpr fs::perms kReadOnlyFile = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kReadOnlyDir =
+    kReadOnlyFile | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
 
-    store->setFloat("volume", 0.5f);
-    EXPECT_EQ(store->getFloat("volume"), 0.5f);
-    EXPECT_TRUE(store->commit());
-    EXPECT_FALSE(store->hasPending());
+struct UnwritableCase {
+    const char* name;
+    // Returns the database path to open.
+    std::function<std::string(const fs::path& dir)> make;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class UnwritableDirectory : public StoreTest, public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableDirectory, FallsBackToMemory) {
+    const std::string path = GetParam().make(dir_);
+    const std::string before = fs::exists(path) ? readBytes(path) : "";
+    // In a child, which as root gives its rights up: root may write into any directory.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                                   setresuid(65534, 65534, 65534) != 0)) {
+                std::_Exit(2);
+            }
+            bool ok = false;
+            {
+                const auto store = Store::open(path);
+                const auto errors = logged(LogLevel::Error);
+                ok = store->inMemory() && store->path().empty() && errors.size() == 1 &&
+                     errors[0].find(path) != std::string::npos;
+                store->setFloat("volume", 0.5f);
+                ok = ok && store->getFloat("volume") == 0.5f && store->commit() && !store->hasPending();
+                // What could be read is kept.
+                ok = ok && store->getInt("a") == (before.empty() ? 0 : 1);
+            }
+            // _Exit: the leak check at exit cannot inspect a process that changed its user.
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::error_code ec;
+    fs::permissions(dir_ / "locked", fs::perms::owner_all, ec);
+    if (!before.empty()) {
+        EXPECT_TRUE(readBytes(path) == before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    store, UnwritableDirectory,
+    ::testing::Values(UnwritableCase{"ParentIsAFile",
+                                     [](const fs::path& dir) {
+                                         writeBytes(dir / "blocker", "a file where a directory should be");
+                                         return (dir / "blocker" / "data" / "prefs.db").string();
+                                     }},
+                      UnwritableCase{"ReadOnly",
+                                     [](const fs::path& dir) {
+                                         fs::create_directory(dir / "locked");
+                                         fs::permissions(dir / "locked", kReadOnlyDir);
+                                         return (dir / "locked" / "prefs.db").string();
+                                     }},
+                      UnwritableCase{"ReadOnlyWithFile",
+                                     [](const fs::path& dir) {
+                                         const fs::path db = dir / "locked" / "prefs.db";
+                                         {
+                                             const auto store = Store::open(db.string());
+                                             store->setInt("a", 1);
+                                             EXPECT_TRUE(store->commit());
+                                         }
+                                         fs::permissions(db, kReadOnlyFile);
+                                         fs::permissions(dir / "locked", kReadOnlyDir);
+                                         return db.string();
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CommitFailureCase {
     const char* name;
