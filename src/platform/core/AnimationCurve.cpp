@@ -8,10 +8,13 @@
 namespace rut {
 
 AnimationCurve::AnimationCurve(std::vector<Keyframe> k) : keys(std::move(k)) {
-    std::stable_sort(keys.begin(), keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
-int AnimationCurve::addKey(float time, float value) { return addKey(Keyframe{time, value, 0, 0}); }
+int AnimationCurve::addKey(float time, float value) {
+    return addKey(Keyframe{time, value, 0, 0});
+}
 
 int AnimationCurve::addKey(const Keyframe& key) {
     auto it = std::upper_bound(keys.begin(), keys.end(), key.time,
@@ -24,9 +27,12 @@ static float wrapTime(float t, float start, float end, CurveWrap mode) {
     float len = end - start;
     if (len <= 0.0f) return start;
     switch (mode) {
-        case CurveWrap::Clamp: return Mathf::clamp(t, start, end);
-        case CurveWrap::Loop: return start + Mathf::repeat(t - start, len);
-        case CurveWrap::PingPong: return start + Mathf::pingPong(t - start, len);
+        case CurveWrap::Clamp:
+            return Mathf::clamp(t, start, end);
+        case CurveWrap::Loop:
+            return start + Mathf::repeat(t - start, len);
+        case CurveWrap::PingPong:
+            return start + Mathf::pingPong(t - start, len);
     }
     return t;
 }
@@ -35,8 +41,10 @@ float AnimationCurve::evaluate(float time) const {
     if (keys.empty()) return 0.0f;
     if (keys.size() == 1) return keys[0].value;
     const float start = keys.front().time, end = keys.back().time;
-    if (time < start) time = wrapTime(time, start, end, preWrap);
-    else if (time > end) time = wrapTime(time, start, end, postWrap);
+    if (time < start)
+        time = wrapTime(time, start, end, preWrap);
+    else if (time > end)
+        time = wrapTime(time, start, end, postWrap);
 
     auto it = std::upper_bound(keys.begin(), keys.end(), time,
                                [](float t, const Keyframe& k) { return t < k.time; });

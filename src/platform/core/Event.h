@@ -1,4 +1,5 @@
 #pragma once
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -16,6 +17,12 @@ template <class T>
 concept HasLifetime = requires(const T& t) {
     { t.lifetime() } -> std::convertible_to<std::weak_ptr<const void>>;
 };
+
+// A lambda or other function object that is not already a std::function.
+template <class F, class... Args>
+concept CallableObject = std::is_class_v<std::remove_cvref_t<F>> &&
+                         !std::is_same_v<std::remove_cvref_t<F>, std::function<void(Args...)>> &&
+                         std::is_invocable_v<F&, Args...>;
 
 // A multicast event. Handlers run synchronously in subscription order; a handler added twice runs
 // twice; remove() takes out one occurrence; handlers may add or remove handlers while the event is
@@ -61,6 +68,12 @@ public:
         h.fn = std::move(fn);
         push(std::move(h));
         return handlers_.back().token;
+    }
+    // A captureless lambda also converts to a function pointer, which would make add(Fn) ambiguous;
+    // this exact match keeps every callable object on the token path.
+    template <CallableObject<Args...> F>
+    Token add(F&& fn) {
+        return add(Fn(std::forward<F>(fn)));
     }
     void remove(Token token) {
         removeWhere([&](const Handler& h) { return h.token == token; });
@@ -116,6 +129,9 @@ private:
     }
     template <class P>
     void removeWhere(P pred) {
+        // A dead owner's address can be reused by a new object; its stale entries must not be the
+        // occurrence that gets removed.
+        prune();
         for (auto it = handlers_.begin(); it != handlers_.end(); ++it) {
             if (pred(*it)) {
                 handlers_.erase(it);

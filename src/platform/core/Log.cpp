@@ -24,9 +24,12 @@ constexpr size_t kHistoryLimit = 20000;
 
 const char* Log::levelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Diagnostic: return "diagnostic";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Diagnostic:
+            return "diagnostic";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace rut {
 
@@ -24,7 +25,9 @@ struct Mathf {
     }
     // Wraps t into [0, length).
     static float repeat(float t, float length) {
-        return clamp(t - std::floor(t / length) * length, 0.0f, length);
+        const float r = t - std::floor(t / length) * length;
+        // Just below a multiple of length the subtraction rounds onto length itself (or below 0).
+        return r >= length ? 0.0f : std::max(r, 0.0f);
     }
     static float pingPong(float t, float length) {
         t = repeat(t, length * 2.0f);
@@ -52,7 +55,13 @@ struct Mathf {
     }
     static float sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
     // Money and rewards are computed in floats and truncated toward zero.
-    static int32_t truncToInt(float v) { return static_cast<int32_t>(v); }
+    // Out-of-range values saturate and NaN gives 0; a plain cast would be undefined for those.
+    static int32_t truncToInt(float v) {
+        if (std::isnan(v)) return 0;
+        if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+        if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+        return static_cast<int32_t>(v);
+    }
 };
 
 }  // namespace rut

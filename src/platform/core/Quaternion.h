@@ -29,29 +29,38 @@ struct Quaternion {
     }
     static Quaternion euler(const Vector3& e) { return euler(e.x, e.y, e.z); }
 
-    // Euler angles in degrees, each in [0, 360).
+    // Euler angles in degrees, each in [0, 360). Pitch comes back in [-90, 90] (wrapped), so inputs
+    // with pitch beyond that return an equivalent triple. At gimbal lock roll is folded into yaw.
     Vector3 eulerAngles() const {
-        Quaternion q = normalized();
-        // Rotation matrix terms for the z-x-y order.
-        float sinX = 2.0f * (q.w * q.x - q.y * q.z);
-        sinX = Mathf::clamp(sinX, -1.0f, 1.0f);
-        float ex, ey, ez;
-        if (std::fabs(sinX) > 0.99999f) {
-            // Gimbal lock: fold roll into yaw.
-            ex = std::asin(sinX);
-            ey = std::atan2(2.0f * (q.w * q.y - q.x * q.z), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
-            ez = 0.0f;
-            if (sinX < 0) ey = std::atan2(-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
+        // Near gimbal lock the yaw and roll terms are tiny differences of products; in float they are
+        // mostly rounding noise, in double they stay accurate to within a hair of the pole.
+        const double qx = x, qy = y, qz = z, qw = w;
+        const double n = qx * qx + qy * qy + qz * qz + qw * qw;
+        if (n < 1e-24) return Vector3::zero();
+        const double s = 2.0 / n;
+        // Rotation matrix terms for q = yaw(y) * pitch(x) * roll(z): m12 = -sin(pitch),
+        // (m02, m22) = cos(pitch) * (sin, cos)(yaw), (m10, m11) = cos(pitch) * (sin, cos)(roll).
+        const double m00 = 1.0 - s * (qy * qy + qz * qz);
+        const double m02 = s * (qx * qz + qw * qy);
+        const double m10 = s * (qx * qy + qw * qz);
+        const double m11 = 1.0 - s * (qx * qx + qz * qz);
+        const double m12 = s * (qy * qz - qw * qx);
+        const double m20 = s * (qx * qz - qw * qy);
+        const double m22 = 1.0 - s * (qx * qx + qy * qy);
+        const double cosPitch = std::hypot(m10, m11);
+        double pitch, yaw, roll;
+        if (cosPitch < 1e-6) {
+            // Yaw and roll turn about the same axis; this close to the pole, dropping roll moves a
+            // rotated vector by about 1e-6 at most.
+            pitch = m12 < 0.0 ? kHalfPi : -kHalfPi;
+            yaw = std::atan2(-m20, m00);
+            roll = 0.0;
         } else {
-            ex = std::asin(sinX);
-            ey = std::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
-            ez = std::atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z));
+            pitch = std::atan2(-m12, cosPitch);
+            yaw = std::atan2(m02, m22);
+            roll = std::atan2(m10, m11);
         }
-        auto wrap = [](float rad) {
-            float d = Mathf::repeat(rad * Mathf::Rad2Deg, 360.0f);
-            return d >= 360.0f ? 0.0f : d;
-        };
-        return {wrap(ex), wrap(ey), wrap(ez)};
+        return {wrapDegrees(pitch), wrapDegrees(yaw), wrapDegrees(roll)};
     }
 
     constexpr Quaternion operator*(const Quaternion& b) const {
@@ -85,23 +94,28 @@ struct Quaternion {
 
     // Angle in degrees between two rotations.
     static float angle(const Quaternion& a, const Quaternion& b) {
-        float d = std::fabs(dot(a.normalized(), b.normalized()));
-        d = Mathf::clamp(d, 0.0f, 1.0f);
-        return d > 0.999999f ? 0.0f : 2.0f * std::acos(d) * Mathf::Rad2Deg;
+        // acos of the dot product cannot resolve angles below about a tenth of a degree in float;
+        // the relative rotation's vector part keeps them.
+        const Quaternion d = a.conjugate() * b;
+        const float v = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        return 2.0f * std::atan2(v, std::fabs(d.w)) * Mathf::Rad2Deg;
     }
 
     // The rotation whose forward is `forward` and whose up is as close to `up` as it can be.
     static Quaternion lookRotation(const Vector3& forward, const Vector3& up = Vector3::up()) {
         Vector3 f = forward.normalized();
         if (f.sqrMagnitude() < 1e-10f) return identity();
-        Vector3 r = Vector3::cross(up, f);
+        // Only up's direction matters; a short up must not read as parallel to forward.
+        const float upLen = up.magnitude();
+        const Vector3 upDir = upLen > 0.0f ? up / upLen : Vector3::zero();
+        Vector3 r = Vector3::cross(upDir, f);
         if (r.sqrMagnitude() < 1e-10f) {
             // Forward parallel to up: pick any right that is perpendicular.
             r = Vector3::cross(std::fabs(f.x) < 0.9f ? Vector3::right() : Vector3::forward(), f);
             r = Vector3::cross(f, r);
             if (r.sqrMagnitude() < 1e-10f) r = Vector3::right();
         }
-        r = r.normalized();
+        r /= r.magnitude();
         Vector3 u = Vector3::cross(f, r);
         // Columns r, u, f form the rotation matrix.
         float m00 = r.x, m01 = u.x, m02 = f.x;
@@ -126,16 +140,32 @@ struct Quaternion {
     }
 
     static Quaternion fromToRotation(const Vector3& from, const Vector3& to) {
-        Vector3 a = from.normalized(), b = to.normalized();
-        float d = Vector3::dot(a, b);
-        if (d > 0.999999f) return identity();
-        if (d < -0.999999f) {
+        // The rotation by twice the angle from a to the halfway vector h is the one from a to b. For
+        // nearly opposite vectors h is a tiny sum whose direction float rounding of a and b would
+        // swamp, so the work is done in double.
+        const double fl =
+            std::sqrt(static_cast<double>(from.x) * from.x + static_cast<double>(from.y) * from.y +
+                      static_cast<double>(from.z) * from.z);
+        const double tl = std::sqrt(static_cast<double>(to.x) * to.x + static_cast<double>(to.y) * to.y +
+                                    static_cast<double>(to.z) * to.z);
+        if (fl < 1e-5 || tl < 1e-5) return identity();
+        const double ax = from.x / fl, ay = from.y / fl, az = from.z / fl;
+        double hx = ax + to.x / tl, hy = ay + to.y / tl, hz = az + to.z / tl;
+        const double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+        if (hl < 1e-12) {
+            // Opposite: half a turn about any axis perpendicular to from.
+            const Vector3 a = from / static_cast<float>(fl);
             Vector3 axis = Vector3::cross(Vector3::right(), a);
             if (axis.sqrMagnitude() < 1e-6f) axis = Vector3::cross(Vector3::up(), a);
             return angleAxis(180.0f, axis);
         }
-        Vector3 c = Vector3::cross(a, b);
-        return Quaternion{c.x, c.y, c.z, 1.0f + d}.normalized();
+        hx /= hl;
+        hy /= hl;
+        hz /= hl;
+        return Quaternion{static_cast<float>(ay * hz - az * hy), static_cast<float>(az * hx - ax * hz),
+                          static_cast<float>(ax * hy - ay * hx),
+                          static_cast<float>(ax * hx + ay * hy + az * hz)}
+            .normalized();
     }
 
     static Quaternion slerp(const Quaternion& a, const Quaternion& b, float t) {
@@ -163,6 +193,16 @@ struct Quaternion {
         float a = angle(from, to);
         if (a == 0.0f) return to;
         return slerpUnclamped(from, to, std::fmin(1.0f, maxDegrees / a));
+    }
+
+private:
+    static constexpr double kHalfPi = 1.57079632679489661923;
+    static float wrapDegrees(double radians) {
+        double d = std::fmod(radians * (180.0 / 3.14159265358979323846), 360.0);
+        if (d < 0.0) d += 360.0;
+        const float f = static_cast<float>(d);
+        // Rounding to float can reach 360 itself; -0 also folds to 0.
+        return f >= 360.0f || f == 0.0f ? 0.0f : f;
     }
 };
 
