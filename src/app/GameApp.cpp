@@ -1,0 +1,148 @@
+#include "app/GameApp.h"
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "app/Script.h"
+#include "app/Trace.h"
+#include "game/GameTypes.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/data/Assets.h"
+#include "platform/input/Input.h"
+#include "platform/sdk/AnalyticsSdk.h"
+#include "platform/ui/UISystem.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+extern "C" void onStopSignal(int) { g_stop = true; }
+
+std::filesystem::path findAssets() {
+    if (const char* env = std::getenv("RUT_ASSETS_DIR"); env && *env) return env;
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+            if (std::filesystem::exists(dir / "assets/scenes/build.json", ec)) return dir / "assets";
+    }
+#ifdef RUT_SOURCE_ASSETS_DIR
+    return RUT_SOURCE_ASSETS_DIR;
+#else
+    return "assets";
+#endif
+}
+
+}  // namespace
+
+GameApp::GameApp(const Options& options) : options_(options) {}
+
+GameApp::~GameApp() {
+    engine_.reset();  // objects first: their quit and destroy hooks may still write to the store
+    if (store_) store_->commit();
+    rut::Prefs::bind(nullptr);
+}
+
+bool GameApp::start(std::string& error) {
+    rut::Log::setEcho(true, options_.verbose ? rut::LogLevel::Diagnostic : rut::LogLevel::Warning);
+    rut::Random::initState(options_.seed);
+
+    std::string dataDir = options_.dataDir.empty() ? defaultDataDir() : options_.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) {
+        error = "cannot create the data directory '" + dataDir + "': " + ec.message();
+        return false;
+    }
+    store_ = rut::Store::open((std::filesystem::path(dataDir) / "prefs.db").string());
+    rut::Prefs::bind(store_.get());
+    rut::AnalyticsSdk::setDataDir(dataDir);
+    for (auto& p : options_.prefs) {
+        switch (p.kind) {
+            case PrefArg::Kind::Int: store_->setInt(p.key, p.intValue); break;
+            case PrefArg::Kind::Float: store_->setFloat(p.key, p.floatValue); break;
+            case PrefArg::Kind::Str: store_->setString(p.key, p.strValue); break;
+        }
+    }
+    store_->commit();
+
+    rut::Assets::setRoot(findAssets());
+    std::vector<rut::SceneInfo> build;
+    std::string why;
+    if (!rut::Assets::readBuildList("scenes/build.json", build, why)) {
+        error = "cannot read the scene list in '" + rut::Assets::root().string() + "': " + why;
+        return false;
+    }
+    registerGameTypes();
+
+    engine_ = std::make_unique<rut::Engine>();
+    engine_->setBuildList(build);
+    engine_->setSceneSource(std::make_shared<rut::JsonSceneSource>());
+    engine_->addSystem<rut::InputSystem>();
+    engine_->addSystem<rut::UISystem>();
+    engine_->addSystem<StoreSystem>(*store_);
+    rut::Screen::setSize(540, 960);
+    if (!engine_->loadSceneNow(0)) {
+        error = "cannot load the first scene '" + build.front().path + "'";
+        return false;
+    }
+    return true;
+}
+
+int GameApp::runHeadless() {
+    std::vector<ScriptAction> actions;
+    if (!options_.scriptFile.empty()) {
+        std::string error;
+        if (!loadScript(options_.scriptFile, options_.fps, actions, error)) {
+            std::fprintf(stderr, "ruttrack: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    ScriptRunner script(std::move(actions));
+
+    std::unique_ptr<std::ofstream> traceFile;
+    std::ostream* trace = nullptr;
+    if (!options_.traceFile.empty()) {
+        if (options_.traceFile == "-") {
+            trace = &std::cout;
+        } else {
+            traceFile = std::make_unique<std::ofstream>(options_.traceFile);
+            if (!*traceFile) {
+                std::fprintf(stderr, "ruttrack: cannot write the trace file '%s'\n", options_.traceFile.c_str());
+                return 2;
+            }
+            trace = traceFile.get();
+        }
+    }
+    TraceWriter tracer(*store_);
+
+    long long limit = -1;
+    if (options_.frames) limit = *options_.frames;
+    else if (options_.seconds) limit = static_cast<long long>(std::ceil(*options_.seconds * options_.fps - 1e-9));
+
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    const double dt = 1.0 / options_.fps;
+    long long frame = 0;
+    while ((limit < 0 || frame < limit) && !g_stop && !engine_->quitRequested()) {
+        ++frame;
+        if (script.apply(frame)) {
+            engine_->requestQuit();
+            break;
+        }
+        engine_->frame(dt);
+        if (trace && frame % options_.traceEvery == 0) *trace << tracer.line(false) << '\n';
+    }
+    engine_->quit();
+    store_->commit();
+    if (trace) {
+        *trace << tracer.line(true) << '\n';
+        trace->flush();
+    }
+    return 0;
+}

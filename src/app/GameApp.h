@@ -1,0 +1,38 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "app/Options.h"
+#include "platform/scene/Engine.h"
+#include "platform/store/Store.h"
+
+// Wires the engine for the game: assets, store, systems, types and the first scene.
+class GameApp {
+public:
+    explicit GameApp(const Options& options);
+    ~GameApp();
+
+    // Prepares everything before the first frame. False with `error` when the run cannot start.
+    bool start(std::string& error);
+    // Runs headless until the frame or time limit, a quit action or a stop signal. Returns the exit code.
+    int runHeadless();
+
+    rut::Engine& engine() { return *engine_; }
+    rut::Store& store() { return *store_; }
+
+private:
+    Options options_;
+    std::unique_ptr<rut::Engine> engine_;
+    std::unique_ptr<rut::Store> store_;
+};
+
+// Commits the store at the end of every frame and at quit.
+class StoreSystem : public rut::EngineSystem {
+public:
+    explicit StoreSystem(rut::Store& store) : store_(store) {}
+    void endFrame() override { store_.commit(); }
+    void quit() override { store_.commit(); }
+
+private:
+    rut::Store& store_;
+};

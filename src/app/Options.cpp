@@ -1,0 +1,166 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+
+bool toInt(const std::string& s, long long& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool toDouble(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end == s.c_str() + s.size();
+}
+
+bool parsePref(const std::string& v, PrefArg& p, std::string& error) {
+    size_t eq = v.find('=');
+    size_t colon = eq == std::string::npos ? std::string::npos : v.find(':', eq);
+    if (eq == std::string::npos || eq == 0 || colon == std::string::npos) {
+        error = "--pref takes KEY=int:N, KEY=float:X or KEY=str:TEXT, got '" + v + "'";
+        return false;
+    }
+    p.key = v.substr(0, eq);
+    std::string kind = v.substr(eq + 1, colon - eq - 1);
+    std::string value = v.substr(colon + 1);
+    if (kind == "int") {
+        long long n;
+        if (!toInt(value, n) || n < INT32_MIN || n > INT32_MAX) {
+            error = "--pref " + p.key + ": '" + value + "' is not a 32-bit integer";
+            return false;
+        }
+        p.kind = PrefArg::Kind::Int;
+        p.intValue = static_cast<int>(n);
+    } else if (kind == "float") {
+        double d;
+        if (!toDouble(value, d)) {
+            error = "--pref " + p.key + ": '" + value + "' is not a number";
+            return false;
+        }
+        p.kind = PrefArg::Kind::Float;
+        p.floatValue = static_cast<float>(d);
+    } else if (kind == "str") {
+        p.kind = PrefArg::Kind::Str;
+        p.strValue = value;
+    } else {
+        error = "--pref " + p.key + ": kind '" + kind + "' is not int, float or str";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string defaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/ruttrack";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/ruttrack";
+    return ".ruttrack";
+}
+
+std::string usageText() {
+    return R"(Usage: ruttrack [options]
+
+  --headless           run without a window
+  --data-dir DIR       where the store and event logs live (default $XDG_DATA_HOME/ruttrack)
+  --fps N              frames per second of game time in a headless run (default 60)
+  --frames N           quit after N frames
+  --seconds S          quit after S seconds of game time
+  --script FILE        a JSON list of timed input actions
+  --trace FILE|-       write the game state as JSON Lines (- for standard output)
+  --trace-every N      one trace line every N frames (default 1)
+  --pref KEY=int:N     store a value before the run (also KEY=float:X, KEY=str:TEXT); repeatable
+  --seed N             seed of the random source (default 1)
+  --verbose            echo every log line, not only warnings and errors
+  --help               this text
+
+Script actions, each with "frame": N or "at": SECONDS and one of:
+  {"key": "P"}  {"keyDown": "Space"}  {"keyUp": "Space"}  {"click": "NAME"}
+  {"pointerDown": P}  {"pointerMove": P}  {"pointerUp": P}   (P is "NAME" or [x, y] window pixels)
+  {"text": "typed text"}  {"quit": true}
+)";
+}
+
+bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+    auto need = [&](size_t& i, const std::string& flag, std::string& value) {
+        if (i + 1 >= args.size()) {
+            error = flag + " needs a value";
+            return false;
+        }
+        value = args[++i];
+        return true;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v;
+        long long n;
+        double d;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--verbose") o.verbose = true;
+        else if (a == "--data-dir") {
+            if (!need(i, a, v)) return false;
+            if (v.empty()) {
+                error = "--data-dir needs a directory";
+                return false;
+            }
+            o.dataDir = v;
+        } else if (a == "--fps") {
+            if (!need(i, a, v)) return false;
+            if (!toInt(v, n) || n < 1 || n > 1000) {
+                error = "--fps takes a whole number from 1 to 1000, got '" + v + "'";
+                return false;
+            }
+            o.fps = static_cast<int>(n);
+        } else if (a == "--frames") {
+            if (!need(i, a, v)) return false;
+            if (!toInt(v, n) || n < 0) {
+                error = "--frames takes a whole number of frames, got '" + v + "'";
+                return false;
+            }
+            o.frames = n;
+        } else if (a == "--seconds") {
+            if (!need(i, a, v)) return false;
+            if (!toDouble(v, d) || d < 0 || d > 1e7) {
+                error = "--seconds takes a number of seconds, got '" + v + "'";
+                return false;
+            }
+            o.seconds = d;
+        } else if (a == "--script") {
+            if (!need(i, a, v)) return false;
+            o.scriptFile = v;
+        } else if (a == "--trace") {
+            if (!need(i, a, v)) return false;
+            o.traceFile = v;
+        } else if (a == "--trace-every") {
+            if (!need(i, a, v)) return false;
+            if (!toInt(v, n) || n < 1) {
+                error = "--trace-every takes a whole number of frames (1 or more), got '" + v + "'";
+                return false;
+            }
+            o.traceEvery = static_cast<int>(n);
+        } else if (a == "--pref") {
+            if (!need(i, a, v)) return false;
+            PrefArg p;
+            if (!parsePref(v, p, error)) return false;
+            o.prefs.push_back(p);
+        } else if (a == "--seed") {
+            if (!need(i, a, v)) return false;
+            if (!toInt(v, n) || n < 0) {
+                error = "--seed takes a whole number, got '" + v + "'";
+                return false;
+            }
+            o.seed = static_cast<unsigned long long>(n);
+        } else {
+            error = "unknown argument '" + a + "' (see --help)";
+            return false;
+        }
+    }
+    if (o.frames && o.seconds) {
+        error = "give --frames or --seconds, not both";
+        return false;
+    }
+    return true;
+}

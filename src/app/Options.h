@@ -1,0 +1,33 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PrefArg {
+    std::string key;
+    enum class Kind { Int, Float, Str } kind = Kind::Int;
+    int intValue = 0;
+    float floatValue = 0;
+    std::string strValue;
+};
+
+struct Options {
+    bool headless = false;
+    bool help = false;
+    bool verbose = false;
+    std::string dataDir;
+    int fps = 60;
+    std::optional<long long> frames;
+    std::optional<double> seconds;
+    std::string scriptFile;
+    std::string traceFile;
+    int traceEvery = 1;
+    std::vector<PrefArg> prefs;
+    unsigned long long seed = 1;
+};
+
+// Parses the command line; false with `error` naming the bad argument.
+bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+std::string usageText();
+// The default data directory: $XDG_DATA_HOME/ruttrack, else ~/.local/share/ruttrack.
+std::string defaultDataDir();

@@ -1,0 +1,73 @@
+#include "app/Trace.h"
+
+#include <nlohmann/json.hpp>
+
+#include "game/MainManager.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Graphic.h"
+#include "vehicle/CarManager.h"
+#include "vehicle/Carcontroller.h"
+
+using nlohmann::json;
+
+namespace {
+
+json uiState() {
+    json ui = json::object();
+    rut::Engine::current().forEachObject([&](rut::SceneObject& o) {
+        if (!o.activeInHierarchy() || !o.getComponent<rut::RectTransform>()) return;
+        json e = json::object();
+        if (auto* t = o.getComponent<rut::Text>()) e["text"] = t->text;
+        if (auto* f = o.getComponent<rut::InputField>()) e["text"] = f->text;
+        if (auto* img = o.getComponent<rut::Image>(); img && img->type == rut::ImageType::Filled) e["fill"] = img->fillAmount;
+        if (auto* s = o.getComponent<rut::Slider>()) e["value"] = s->value;
+        std::string key = o.name;
+        for (int n = 2; ui.contains(key); ++n) key = o.name + "#" + std::to_string(n);
+        ui[key] = e;
+    });
+    return ui;
+}
+
+}  // namespace
+
+std::string TraceWriter::line(bool final) {
+    rut::Engine& e = rut::Engine::current();
+    json j;
+    j["frame"] = e.time().frameCount;
+    j["time"] = e.time().time;
+    j["scene"] = e.activeScene().name();
+    json prefs = json::object();
+    for (auto& entry : store_.entries()) {
+        std::visit([&](auto& v) { prefs[entry.key] = v; }, entry.value);
+    }
+    j["prefs"] = prefs;
+    j["ui"] = uiState();
+    CarManager* cm = CarManager::Instance.get();
+    if (cm && cm->myCar && cm->carPosition) {
+        rut::Vector3 p = cm->carPosition->position();
+        rut::Vector3 v;
+        double now = e.time().time;
+        if (hasLastCar_ && now > lastTime_) {
+            float dt = static_cast<float>(now - lastTime_);
+            v = {(p.x - lastCar_[0]) / dt, (p.y - lastCar_[1]) / dt, (p.z - lastCar_[2]) / dt};
+        }
+        lastCar_[0] = p.x, lastCar_[1] = p.y, lastCar_[2] = p.z;
+        lastTime_ = now;
+        hasLastCar_ = true;
+        int kmh = MainManager::instance ? MainManager::instance->carKMH : 0;
+        j["car"] = {{"position", {p.x, p.y, p.z}}, {"velocity", {v.x, v.y, v.z}}, {"kmh", kmh}};
+    } else {
+        hasLastCar_ = false;
+    }
+    json log = json::array();
+    for (auto& l : rut::Log::since(lastLog_)) {
+        log.push_back({{"level", rut::Log::levelName(l.level)}, {"text", l.text}});
+        lastLog_ = l.seq;
+    }
+    j["log"] = log;
+    if (final) j["final"] = true;
+    return j.dump();
+}

@@ -1,0 +1,35 @@
+#include "game/Level.h"
+
+#include "game/MainManager.h"
+#include "platform/data/Reflect.h"
+#include "platform/scene/Engine.h"
+#include "ui/UIManager.h"
+#include "vehicle/CarManager.h"
+
+void Level::reflect(rut::TypeBuilder<Level>& t) {
+    t.field("startPos", &Level::startPos)
+        .field("finalPos", &Level::finalPos)
+        .field("isAi", &Level::isAi)
+        .field("aiCarTransform", &Level::aiCarTransform)
+        .field("fuelTimeMax", &Level::fuelTimeMax);
+}
+
+void Level::onStart() { isAi = false; }
+
+void Level::OnLevelStarted() {
+    auto& e = rut::Engine::current();
+    myCar = rut::Ref<rut::SceneObject>(e.findObject("me"));
+    enemyCar = rut::Ref<rut::SceneObject>(e.findObject("enemy"));
+}
+
+void Level::onFrame() {
+    MainManager* mm = MainManager::instance.get();
+    if (myCar && mm) {
+        if (CarManager* cm = CarManager::Instance.get(); cm && cm->carPosition) {
+            rut::Transform& car = *cm->carPosition;
+            myCar->transform().setPosition(car.position() + car.forward() * 11.0f);
+        }
+    }
+    if (mm && !mm->fastStart)
+        if (UIManager* ui = UIManager::Instance.get(); ui && ui->aiPanelInGame) ui->aiPanelInGame->setActive(false);
+}

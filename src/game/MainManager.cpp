@@ -1,0 +1,336 @@
+#include "game/MainManager.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "game/Level.h"
+#include "game/PrefManager.h"
+#include "garage/CarContainer.h"
+#include "platform/core/Log.h"
+#include "platform/core/Mathf.h"
+#include "platform/data/Reflect.h"
+#include "platform/input/Input.h"
+#include "platform/anim/Animator.h"
+#include "platform/sdk/AnalyticsSdk.h"
+#include "platform/store/Store.h"
+#include "course/AINameAndCountry.h"
+#include "services/Analytics.h"
+#include "services/EAdManager.h"
+#include "ui/UIManager.h"
+#include "vehicle/CarManager.h"
+
+using rut::Engine;
+using rut::Log;
+
+namespace {
+
+std::string shortFloat(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// A decimal integer with optional blanks around it and an optional sign.
+bool parsePiece(const std::string& piece, int32_t& out) {
+    size_t b = piece.find_first_not_of(" \t\r\n");
+    size_t e = piece.find_last_not_of(" \t\r\n");
+    if (b == std::string::npos) return false;
+    std::string s = piece.substr(b, e - b + 1);
+    const char* first = s.data();
+    if (*first == '+') ++first;
+    auto r = std::from_chars(first, s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+void setActive(const rut::Ref<rut::SceneObject>& o, bool on) {
+    if (o) o->setActive(on);
+}
+
+}  // namespace
+
+void MainManager::reflect(rut::TypeBuilder<MainManager>& t) {
+    t.field("mainObjTemplate", &MainManager::mainObjTemplate)
+        .field("carManagerTemplate", &MainManager::carManagerTemplate)
+        .field("container", &MainManager::container)
+        .field("wheelcontainer", &MainManager::wheelcontainer)
+        .field("isReset", &MainManager::isReset)
+        .field("fastStart", &MainManager::fastStart)
+        .field("aiCarTemplate", &MainManager::aiCarTemplate)
+        .field("coinTemplate", &MainManager::coinTemplate)
+        .field("carGasCurve", &MainManager::carGasCurve)
+        .field("remoteLevelString", &MainManager::remoteLevelString)
+        .field("debugMode", &MainManager::debugMode)
+        .field("tireTemplate", &MainManager::tireTemplate)
+        .field("waterParticleList", &MainManager::waterParticleList)
+        .method("Play", &MainManager::Play)
+        .method("Reset", &MainManager::Reset)
+        .method("QuickStart", &MainManager::QuickStart)
+        .method("NextLevel", &MainManager::NextLevel)
+        .method("HomeScene", &MainManager::HomeScene);
+}
+
+void MainManager::parseLevelString() {
+    levelList.clear();
+    const size_t catalogue = container ? container->levels.size() : 0;
+    if (!container) Log::error("MainManager: no level catalogue; every level index is out of range");
+    size_t start = 0;
+    while (true) {
+        size_t comma = remoteLevelString.find(',', start);
+        std::string piece = remoteLevelString.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int32_t v = 0;
+        if (!parsePiece(piece, v)) {
+            Log::error("MainManager: level string piece '" + piece + "' is not an integer; skipped");
+        } else if (v < 0 || static_cast<size_t>(v) >= catalogue) {
+            Log::error("MainManager: level string piece '" + piece + "' is outside the level catalogue (" +
+                       std::to_string(catalogue) + " levels); skipped");
+        } else {
+            levelList.push_back(v);
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (levelList.empty()) {
+        Log::error("MainManager: level string '" + remoteLevelString + "' gives no level; playing \"0\"");
+        levelList.push_back(0);
+    }
+}
+
+void MainManager::onCreate() {
+    if (!fastStart) {
+        parseLevelString();
+        if (PrefManager::scene() >= static_cast<int32_t>(levelList.size())) PrefManager::setScene(0);
+        if (MainManager* old = instance.get(); old && old != this) Engine::current().destroy(old->object());
+    }
+    rut::AnalyticsSdk::initialize();
+    instance = rut::Ref<MainManager>(this);
+    object().markSurviveLoads();
+    Engine::current().targetFrameRate = 60;
+    Engine::current().sceneLoaded.add(this, &MainManager::OnSceneLoaded);
+}
+
+void MainManager::onDisable() { Engine::current().sceneLoaded.remove(this, &MainManager::OnSceneLoaded); }
+
+void MainManager::onStart() {
+    if (fastStart) {
+        GameStart();
+        return;
+    }
+    if (isReset) Play();
+    if (PrefManager::isMenuBtClicked() == 0)
+        if (UIManager* ui = UIManager::Instance.get()) ui->ClickPlayBT();
+}
+
+CarManager* MainManager::carManager() {
+    if (CarManager* cm = CarManager::Instance.get()) return cm;
+    if (rut::SceneObject* o = rut::instantiate(carManagerTemplate)) {
+        if (auto* cm = o->getComponent<CarManager>()) return cm;
+        Log::error("MainManager: the car manager template has no CarManager");
+    }
+    // Never fails: a bare spawner is better than none.
+    auto& obj = rut::SceneObject::create("CarManager");
+    return &obj.addComponent<CarManager>();
+}
+
+void MainManager::Play() {
+    // Only one level load at a time: a second request while one is under way would load twice.
+    if (levelLoadInFlight_) {
+        Log::diagnostic("MainManager: a level load is already under way; Play ignored");
+        return;
+    }
+    GameTime = 0;
+    if (UIManager* ui = UIManager::Instance.get()) {
+        setActive(ui->panels.main, false);
+        setActive(ui->panels.loading, true);
+    }
+    int32_t p = PrefManager::scene();
+    if (p < 0 || p >= static_cast<int32_t>(levelList.size())) {
+        Log::error("MainManager: stored play position " + std::to_string(p) + " is outside the play order; using 0");
+        p = 0;
+    }
+    int32_t entry = levelList[static_cast<size_t>(p)];
+    if (!container || entry < 0 || static_cast<size_t>(entry) >= container->levels.size()) {
+        Log::error("MainManager: play order entry " + std::to_string(entry) + " has no level in the catalogue");
+        return;
+    }
+    startRoutine(loadScene(container->levels[static_cast<size_t>(entry)].sceneAsset.SceneName()));
+}
+
+rut::Routine MainManager::loadScene(std::string index) {
+    levelLoadInFlight_ = true;
+    if (UIManager* ui = UIManager::Instance.get()) setActive(ui->panels.loading, true);
+    onLevelLoading = true;
+    auto op = Engine::current().loadSceneAsync(index);
+    op->allowSceneActivation = false;
+    while (op->progress() < 0.9f) {
+        Log::diagnostic("Loading scene  [][] Progress: " + shortFloat(op->progress()));
+        co_await rut::nextFrame();
+    }
+    op->allowSceneActivation = true;
+    if (op->failed()) onLevelLoading = false;
+    co_await rut::nextFrame();
+    levelLoadInFlight_ = false;
+    co_await rut::seconds(1.0 - rut::Time::deltaTime());
+    if (UIManager* ui = UIManager::Instance.get()) setActive(ui->panels.loading, false);
+    EAdManager::HideBanner();
+}
+
+void MainManager::OnSceneLoaded(rut::Scene&) {
+    // A manager replaced by a newer one in this very load hears the notice once more: ignore it.
+    if (instance.get() != this) return;
+    if (onLevelLoading) {
+        onLevelLoading = false;
+        GameStart();
+    } else if (onMainLoading) {
+        onMainLoading = false;
+        if (UIManager* ui = UIManager::Instance.get()) ui->OpenMainPanel();
+    }
+    GameTime = 0;
+}
+
+void MainManager::GameStart() {
+    if (mainObj) Engine::current().destroy(*mainObj);
+    mainObj = rut::Ref<rut::SceneObject>(rut::instantiate(mainObjTemplate));
+    currentLevel = rut::Ref<Level>(Engine::current().findObjectOfType<Level>());
+    if (!currentLevel) {
+        Log::error("MainManager: the loaded scene has no Level; no run starts");
+        return;
+    }
+    if (currentLevel->startPos) carManager()->CreateCar(currentLevel->startPos.get(), false);
+    else Log::error("MainManager: the level has no start position; no car is placed");
+    gameStarted = true;
+    if (mainObj)
+        if (auto* ui = mainObj->getComponentInChildren<UIManager>(true)) ui->OpenGameplayPanel();
+    OnLevelStart.invoke(currentLevel.get());
+    fuelBitti = false;
+    Analytics::LevelStart(false, false);
+    if (AINameAndCountry* names = AINameAndCountry::Instance.get()) {
+        currentAiName = names->getRandomName();
+        currentAiFlag = names->getRandomFlag();
+    }
+    fuelWarnOnce = false;
+    kalanHak = 3;
+    EAdManager::HideBanner();
+}
+
+void MainManager::NextLevel() {
+    GameTime = 0;
+    onLevelLoading = false;
+    Play();
+    EAdManager::HideBanner();
+}
+
+void MainManager::HomeScene() {
+    GameTime = 0;
+    onLevelLoading = false;
+    onMainLoading = true;
+    startRoutine(homeRoutine());
+    EAdManager::HideBanner();
+}
+
+rut::Routine MainManager::homeRoutine() {
+    auto op = Engine::current().loadSceneAsync(0);
+    op->allowSceneActivation = false;
+    while (op->progress() < 0.9f) {
+        Log::diagnostic("Loading scene  [][] Progress: " + shortFloat(op->progress()));
+        co_await rut::nextFrame();
+    }
+    op->allowSceneActivation = true;
+    if (UIManager* ui = UIManager::Instance.get()) setActive(ui->panels.loading, false);
+}
+
+void MainManager::SetFuelTime() {
+    Level* lv = currentLevel.get();
+    if (!lv) return;
+    lv->fuelTime += rut::Time::fixedDeltaTime();
+    float total = lv->fuelTimeMax + static_cast<float>(PrefManager::GetFuelMultiplierForLevel(PrefManager::level()));
+    if (lv->fuelTime > total && gameStarted) GameFail(true);
+}
+
+void MainManager::GameFail(bool isFuel) {
+    if (gameStarted) {
+        UIManager* ui = UIManager::Instance.get();
+        if (isFuel && ui && ui->failText) ui->failText->setText("OUT OF GAS");
+        gameStarted = false;
+        PrefManager::setFailMultiplier(0.6f);
+        startRoutine(lostRunSequence());
+        if (PrefManager::loopCount() % 2 == 0) EAdManager::ShowInter();
+    }
+    EAdManager::ShowBanner();
+}
+
+rut::Routine MainManager::lostRunSequence() {
+    OnLevelFail.invoke(currentLevel.get());
+    if (UIManager* ui = UIManager::Instance.get()) setActive(ui->panels.gameplay, false);
+    finish = false;
+    co_await rut::seconds(2);
+    finish = false;
+    if (UIManager* ui = UIManager::Instance.get()) ui->OpenFailPanel();
+}
+
+void MainManager::GameCompleted() {
+    if (!gameStarted) return;
+    gameStarted = false;
+    PrefManager::setFailMultiplier(1.0f);
+    UIManager* ui = UIManager::Instance.get();
+    if (ui) {
+        setActive(ui->panels.gameplay, false);
+        ui->winnerPoint = kalanHak == 3 ? 10 : 5;
+    }
+    startRoutine(wonRunSequence());
+    if (PrefManager::loopCount() % 2 == 0) EAdManager::ShowInter();
+}
+
+rut::Routine MainManager::wonRunSequence() {
+    finish = false;
+    OnLevelComplete.invoke(currentLevel.get());
+    co_await rut::seconds(1);
+    if (UIManager* ui = UIManager::Instance.get()) ui->OpenWinPanel();
+}
+
+int32_t MainManager::GetMoney_Power() const {
+    int32_t u0 = rut::Prefs::getInt("getUpgradeLevel_0", 0);
+    if (u0 == 0) return 10;
+    return rut::Mathf::truncToInt(static_cast<float>(u0) * 1.3f * 25.0f + 25.0f);
+}
+
+int32_t MainManager::GetMoney_Earning() const {
+    int32_t u1 = rut::Prefs::getInt("getUpgradeLevel_1", 0);
+    return rut::Mathf::truncToInt(static_cast<float>(u1) * 0.5f * 75.0f + 75.0f);
+}
+
+float MainManager::getCarPower() const {
+    int32_t u0 = rut::Prefs::getInt("getUpgradeLevel_0", 0);
+    return 9.0f + rut::Mathf::clamp01(static_cast<float>(u0 + 1) / 30.0f);
+}
+
+rut::ParticleSystem* MainManager::GetWaterParticle() {
+    if (waterParticleList.empty()) return nullptr;
+    if (waterParticleIndx < 0 || waterParticleIndx >= static_cast<int32_t>(waterParticleList.size()))
+        waterParticleIndx = 0;
+    rut::ParticleSystem* p = waterParticleList[static_cast<size_t>(waterParticleIndx)].get();
+    waterParticleIndx = waterParticleIndx + 1 >= static_cast<int32_t>(waterParticleList.size()) ? 0 : waterParticleIndx + 1;
+    return p;
+}
+
+void MainManager::onFrame() {
+    using rut::Input;
+    using rut::Key;
+    if (Input::getKeyDown(Key::P)) {
+        if (MainManager* mm = instance.get()) mm->GameCompleted();
+    }
+    if (Input::getKey(Key::Alpha1)) {
+        if (Level* lv = currentLevel.get(); lv && lv->aiCarTransform && lv->aiCarTransform->childCount() > 0)
+            if (auto* anim = lv->aiCarTransform->getChild(0)->object().getComponent<rut::Animator>()) anim->speed = 7;
+    }
+    if (Input::getKey(Key::Alpha2)) PrefManager::setMoney(PrefManager::money() + 160);
+    if (Input::getKeyDown(Key::Alpha5)) {
+        PrefManager::setLevel(PrefManager::level() + 1);
+        PrefManager::setScene(PrefManager::scene() + 1);
+        Engine::current().loadScene(0);
+    }
+    if (Input::getKeyDown(Key::Alpha4)) {
+        // The play position never goes below the first entry.
+        PrefManager::setScene(std::max(0, PrefManager::scene() - 1));
+        Engine::current().loadScene(0);
+    }
+}

@@ -1,0 +1,86 @@
+#include "platform/sdk/AnalyticsSdk.h"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Log.h"
+
+namespace rut {
+namespace {
+struct State {
+    std::mutex mutex;
+    std::string dir;
+    bool initialized = false;
+    int count = 0;
+    std::string last;
+};
+State& st() {
+    static State s;
+    return s;
+}
+const char* name(AnalyticsSdk::Progression p) {
+    switch (p) {
+        case AnalyticsSdk::Progression::Start: return "Start";
+        case AnalyticsSdk::Progression::Complete: return "Complete";
+        case AnalyticsSdk::Progression::Fail: return "Fail";
+    }
+    return "?";
+}
+const char* name(AnalyticsSdk::AdAction a) { return a == AnalyticsSdk::AdAction::Show ? "Show" : "RewardReceived"; }
+const char* name(AnalyticsSdk::AdType t) {
+    switch (t) {
+        case AnalyticsSdk::AdType::RewardedVideo: return "RewardedVideo";
+        case AnalyticsSdk::AdType::Interstitial: return "Interstitial";
+        case AnalyticsSdk::AdType::Banner: return "Banner";
+    }
+    return "?";
+}
+void append(nlohmann::json ev) {
+    auto& s = st();
+    std::lock_guard lock(s.mutex);
+    if (!s.initialized) Log::warning("analytics event before the analytics SDK was initialised");
+    ev["seq"] = ++s.count;
+    s.last = ev.dump();
+    if (s.dir.empty()) return;
+    std::ofstream out(std::filesystem::path(s.dir) / "analytics.jsonl", std::ios::app);
+    if (out) out << s.last << '\n';
+}
+}  // namespace
+
+void AnalyticsSdk::setDataDir(const std::string& dir) {
+    std::lock_guard lock(st().mutex);
+    st().dir = dir;
+}
+void AnalyticsSdk::initialize() {
+    std::lock_guard lock(st().mutex);
+    st().initialized = true;
+}
+bool AnalyticsSdk::isInitialized() {
+    std::lock_guard lock(st().mutex);
+    return st().initialized;
+}
+void AnalyticsSdk::progressionEvent(Progression status, const std::string& n) {
+    append({{"event", "progression"}, {"status", name(status)}, {"progression", n}});
+}
+void AnalyticsSdk::adEvent(AdAction action, AdType type, const std::string& adSdkName, const std::string& placement) {
+    append({{"event", "ad"}, {"action", name(action)}, {"type", name(type)}, {"adSdkName", adSdkName},
+            {"placement", placement}});
+}
+int AnalyticsSdk::eventCount() {
+    std::lock_guard lock(st().mutex);
+    return st().count;
+}
+std::string AnalyticsSdk::lastEvent() {
+    std::lock_guard lock(st().mutex);
+    return st().last;
+}
+void AnalyticsSdk::reset() {
+    std::lock_guard lock(st().mutex);
+    st().initialized = false;
+    st().count = 0;
+    st().last.clear();
+}
+
+}  // namespace rut

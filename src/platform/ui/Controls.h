@@ -1,0 +1,69 @@
+#pragma once
+#include <string>
+
+#include "platform/data/CallList.h"
+#include "platform/scene/Component.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/RectTransform.h"
+
+namespace rut {
+
+class Button : public Component, public PointerHandler {
+    RUT_COMPONENT(Button)
+public:
+    bool interactable = true;
+    CallList onClick;
+
+    void onPointerClick(const PointerEvent&) override;
+    void click();  // as a click would, when interactable
+};
+
+class Slider : public Component, public PointerHandler {
+    RUT_COMPONENT(Slider)
+public:
+    float minValue = 0;
+    float maxValue = 1;
+    float value = 0;
+    bool wholeNumbers = false;
+    bool interactable = true;
+    Ref<RectTransform> fillRect;
+    Ref<RectTransform> handleRect;
+    CallList onValueChanged;
+
+    void setValue(float v);
+    float normalizedValue() const;
+    void onPointerDown(const PointerEvent& e) override;
+    void onDrag(const PointerEvent& e) override;
+
+private:
+    void applyVisuals();
+    void setFromPointer(const PointerEvent& e);
+};
+
+// A single-line text field. A click focuses it; typed text goes in; Return or a click elsewhere
+// ends the edit and raises onEndEdit with the text.
+class InputField : public Component, public PointerHandler {
+    RUT_COMPONENT(InputField)
+public:
+    std::string text;
+    Ref<Text> textComponent;
+    Ref<Text> placeholder;
+    int characterLimit = 0;
+    bool interactable = true;
+    CallList onEndEdit;
+
+    void setText(const std::string& t);
+    bool isFocused() const { return focused_; }
+    void onPointerClick(const PointerEvent&) override;
+    void focus();
+    void typeText(const std::string& s);
+    void backspace();
+    void endEdit();
+
+private:
+    void refresh();
+    bool focused_ = false;
+};
+
+}  // namespace rut

@@ -1,0 +1,59 @@
+#pragma once
+#include <span>
+#include <string>
+#include <utility>
+
+#include "platform/core/Color.h"
+#include "platform/data/Sprite.h"
+#include "platform/scene/Component.h"
+
+namespace rut {
+
+// Something drawn on a canvas. Raycast targets take pointer input.
+class Graphic : public Component {
+public:
+    Color color = Color::white();
+    bool raycastTarget = true;
+
+    const Color& getColor() const { return color; }
+    void setColor(const Color& c) { color = c; }
+};
+
+enum class ImageType { Simple, Filled };
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+
+class Image : public Graphic {
+    RUT_COMPONENT(Image)
+public:
+    Sprite sprite;
+    ImageType type = ImageType::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    float fillAmount = 1;  // 0 to 1, for filled images
+    bool preserveAspect = false;
+
+    void setFillAmount(float f);
+};
+
+enum class TextAlign { UpperLeft, Upper, UpperRight, Left, Center, Right, LowerLeft, Lower, LowerRight };
+
+// A label. Markup: <size=80%>, <size=40>, <br>, <b>, <color=#rrggbb>.
+class Text : public Graphic {
+    RUT_COMPONENT(Text)
+public:
+    std::string text;
+    float fontSize = 48;
+    TextAlign alignment = TextAlign::Center;
+    bool richText = true;
+    bool wrap = true;
+
+    Text() { raycastTarget = false; }
+    void setText(const std::string& t) { text = t; }
+    // The text without markup, line breaks as '\n'.
+    std::string plainText() const;
+};
+
+std::span<const std::pair<ImageType, const char*>> enumNames(ImageType);
+std::span<const std::pair<FillMethod, const char*>> enumNames(FillMethod);
+std::span<const std::pair<TextAlign, const char*>> enumNames(TextAlign);
+
+}  // namespace rut

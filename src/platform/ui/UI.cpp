@@ -1,0 +1,435 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/data/Reflect.h"
+#include "platform/input/Input.h"
+#include "platform/ui/UISystem.h"
+
+namespace rut {
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void RectTransform::reflect(TypeBuilder<RectTransform>& t) {
+    t.field("anchorMin", &RectTransform::anchorMin)
+        .field("anchorMax", &RectTransform::anchorMax)
+        .field("pivot", &RectTransform::pivot)
+        .field("anchoredPosition", &RectTransform::anchoredPosition)
+        .field("sizeDelta", &RectTransform::sizeDelta);
+}
+
+Rect RectTransform::parentRect() const {
+    Transform* p = transform().parent();
+    if (p) {
+        if (auto* pr = p->object().getComponent<RectTransform>()) return pr->rect();
+    }
+    if (auto* c = object().getComponent<Canvas>()) return c->canvasRect();
+    if (Canvas* c = canvasOf(object())) return c->canvasRect();
+    return {0, 0, 1080, 1920};
+}
+
+Rect RectTransform::rect() const {
+    // A canvas fills the window whatever its own numbers say.
+    if (auto* c = object().getComponent<Canvas>()) return c->canvasRect();
+    Rect pr = parentRect();
+    float minX = pr.x + pr.width * anchorMin.x, maxX = pr.x + pr.width * anchorMax.x;
+    float minY = pr.y + pr.height * anchorMin.y, maxY = pr.y + pr.height * anchorMax.y;
+    float w = (maxX - minX) + sizeDelta.x, h = (maxY - minY) + sizeDelta.y;
+    // The pivot sits at the anchors' reference point plus the anchored position.
+    float px = minX + (maxX - minX) * pivot.x + anchoredPosition.x;
+    float py = minY + (maxY - minY) * pivot.y + anchoredPosition.y;
+    return {px - w * pivot.x, py - h * pivot.y, w, h};
+}
+
+Rect RectTransform::worldRect() const {
+    Rect r = rect();
+    // Scale about each ancestor's pivot, innermost first.
+    Vector2 pivotPt{r.x + r.width * pivot.x, r.y + r.height * pivot.y};
+    Vector2 s{transform().localScale().x, transform().localScale().y};
+    Rect out{pivotPt.x - (pivotPt.x - r.x) * s.x, pivotPt.y - (pivotPt.y - r.y) * s.y, r.width * s.x, r.height * s.y};
+    for (Transform* p = transform().parent(); p; p = p->parent()) {
+        auto* pr = p->object().getComponent<RectTransform>();
+        if (!pr || p->object().getComponent<Canvas>()) break;
+        Rect prr = pr->rect();
+        Vector2 pp{prr.x + prr.width * pr->pivot.x, prr.y + prr.height * pr->pivot.y};
+        Vector2 ps{p->localScale().x, p->localScale().y};
+        out = {pp.x + (out.x - pp.x) * ps.x, pp.y + (out.y - pp.y) * ps.y, out.width * ps.x, out.height * ps.y};
+    }
+    return out;
+}
+
+void RectTransform::stretchToParent() {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    sizeDelta = {0, 0};
+    anchoredPosition = {0, 0};
+}
+
+void Canvas::reflect(TypeBuilder<Canvas>& t) {
+    t.field("referenceResolution", &Canvas::referenceResolution)
+        .field("match", &Canvas::match)
+        .field("sortingOrder", &Canvas::sortingOrder);
+}
+
+float Canvas::scaleFactor() const {
+    float sw = static_cast<float>(Screen::width()) / std::max(1.0f, referenceResolution.x);
+    float sh = static_cast<float>(Screen::height()) / std::max(1.0f, referenceResolution.y);
+    // Blend in log space, so a window twice as wide and half as tall keeps the scale.
+    float m = std::clamp(match, 0.0f, 1.0f);
+    return std::exp2(std::log2(sw) * (1 - m) + std::log2(sh) * m);
+}
+
+Rect Canvas::canvasRect() const {
+    float s = scaleFactor();
+    return {0, 0, static_cast<float>(Screen::width()) / s, static_cast<float>(Screen::height()) / s};
+}
+
+Vector2 Canvas::toScreen(const Vector2& p) const {
+    float s = scaleFactor();
+    return {p.x * s, static_cast<float>(Screen::height()) - p.y * s};
+}
+
+Vector2 Canvas::fromScreen(const Vector2& px) const {
+    float s = scaleFactor();
+    return {px.x / s, (static_cast<float>(Screen::height()) - px.y) / s};
+}
+
+void CanvasGroup::reflect(TypeBuilder<CanvasGroup>& t) {
+    t.field("alpha", &CanvasGroup::alpha)
+        .field("interactable", &CanvasGroup::interactable)
+        .field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+}
+
+float groupAlpha(const SceneObject& o) {
+    float a = 1;
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        for (auto* g : t->object().getComponents<CanvasGroup>())
+            if (g->enabled()) a *= g->alpha;
+    return a;
+}
+
+bool groupInteractable(const SceneObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        for (auto* g : t->object().getComponents<CanvasGroup>())
+            if (g->enabled() && !g->interactable) return false;
+    return true;
+}
+
+bool groupBlocksRaycasts(const SceneObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        for (auto* g : t->object().getComponents<CanvasGroup>())
+            if (g->enabled() && !g->blocksRaycasts) return false;
+    return true;
+}
+
+Canvas* canvasOf(const SceneObject& o) {
+    Canvas* found = nullptr;
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (auto* c = t->object().getComponent<Canvas>()) found = c;  // the root canvas lays out
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Graphics
+
+static const std::pair<ImageType, const char*> kImageTypes[] = {{ImageType::Simple, "simple"},
+                                                                 {ImageType::Filled, "filled"}};
+static const std::pair<FillMethod, const char*> kFillMethods[] = {
+    {FillMethod::Horizontal, "horizontal"}, {FillMethod::Vertical, "vertical"}, {FillMethod::Radial360, "radial360"}};
+static const std::pair<TextAlign, const char*> kAligns[] = {
+    {TextAlign::UpperLeft, "upperLeft"}, {TextAlign::Upper, "upper"}, {TextAlign::UpperRight, "upperRight"},
+    {TextAlign::Left, "left"},           {TextAlign::Center, "center"}, {TextAlign::Right, "right"},
+    {TextAlign::LowerLeft, "lowerLeft"}, {TextAlign::Lower, "lower"},   {TextAlign::LowerRight, "lowerRight"}};
+std::span<const std::pair<ImageType, const char*>> enumNames(ImageType) { return kImageTypes; }
+std::span<const std::pair<FillMethod, const char*>> enumNames(FillMethod) { return kFillMethods; }
+std::span<const std::pair<TextAlign, const char*>> enumNames(TextAlign) { return kAligns; }
+
+void Image::reflect(TypeBuilder<Image>& t) {
+    t.field("color", &Image::color)
+        .field("raycastTarget", &Image::raycastTarget)
+        .field("sprite", &Image::sprite)
+        .field("imageType", &Image::type)
+        .field("fillMethod", &Image::fillMethod)
+        .field("fillAmount", &Image::fillAmount)
+        .field("preserveAspect", &Image::preserveAspect);
+}
+
+void Image::setFillAmount(float f) { fillAmount = std::clamp(std::isnan(f) ? 0.0f : f, 0.0f, 1.0f); }
+
+void Text::reflect(TypeBuilder<Text>& t) {
+    t.field("color", &Text::color)
+        .field("raycastTarget", &Text::raycastTarget)
+        .field("text", &Text::text)
+        .field("fontSize", &Text::fontSize)
+        .field("alignment", &Text::alignment)
+        .field("richText", &Text::richText)
+        .field("wrap", &Text::wrap);
+}
+
+std::string Text::plainText() const {
+    if (!richText) return text;
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '<') {
+            size_t end = text.find('>', i);
+            if (end != std::string::npos) {
+                std::string tag = text.substr(i + 1, end - i - 1);
+                if (tag == "br") out += '\n';
+                i = end + 1;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void Button::reflect(TypeBuilder<Button>& t) {
+    t.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+}
+
+void Button::onPointerClick(const PointerEvent&) { click(); }
+
+void Button::click() {
+    if (!interactable || !isActiveAndEnabled() || !groupInteractable(object())) return;
+    onClick.invoke();
+}
+
+void Slider::reflect(TypeBuilder<Slider>& t) {
+    t.field("minValue", &Slider::minValue)
+        .field("maxValue", &Slider::maxValue)
+        .field("value", &Slider::value)
+        .field("wholeNumbers", &Slider::wholeNumbers)
+        .field("interactable", &Slider::interactable)
+        .field("fillRect", &Slider::fillRect)
+        .field("handleRect", &Slider::handleRect)
+        .field("onValueChanged", &Slider::onValueChanged);
+}
+
+void Slider::setValue(float v) {
+    if (std::isnan(v)) v = minValue;
+    v = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
+    if (wholeNumbers) v = std::round(v);
+    bool changed = v != value;
+    value = v;
+    applyVisuals();
+    if (changed) onValueChanged.invoke(std::to_string(value));
+}
+
+float Slider::normalizedValue() const {
+    return maxValue == minValue ? 0.0f : (value - minValue) / (maxValue - minValue);
+}
+
+void Slider::applyVisuals() {
+    float n = normalizedValue();
+    if (auto* f = fillRect.get()) {
+        f->anchorMin = {0, 0};
+        f->anchorMax = {n, 1};
+    }
+    if (auto* h = handleRect.get()) {
+        h->anchorMin = {n, 0};
+        h->anchorMax = {n, 1};
+    }
+}
+
+void Slider::setFromPointer(const PointerEvent& e) {
+    if (!interactable) return;
+    auto* rt = getComponent<RectTransform>();
+    Canvas* c = canvasOf(object());
+    if (!rt || !c) return;
+    Rect r = rt->worldRect();
+    Vector2 p = c->fromScreen(e.position);
+    float n = r.width > 0 ? std::clamp((p.x - r.x) / r.width, 0.0f, 1.0f) : 0.0f;
+    setValue(minValue + n * (maxValue - minValue));
+}
+
+void Slider::onPointerDown(const PointerEvent& e) { setFromPointer(e); }
+void Slider::onDrag(const PointerEvent& e) { setFromPointer(e); }
+
+void InputField::reflect(TypeBuilder<InputField>& t) {
+    t.field("text", &InputField::text)
+        .field("textComponent", &InputField::textComponent)
+        .field("placeholder", &InputField::placeholder)
+        .field("characterLimit", &InputField::characterLimit)
+        .field("interactable", &InputField::interactable)
+        .field("onEndEdit", &InputField::onEndEdit);
+}
+
+void InputField::setText(const std::string& t) {
+    text = t;
+    refresh();
+}
+
+void InputField::refresh() {
+    if (auto* tc = textComponent.get()) tc->text = text;
+    if (auto* ph = placeholder.get()) ph->object().setActive(text.empty());
+}
+
+void InputField::onPointerClick(const PointerEvent&) { focus(); }
+
+void InputField::focus() {
+    if (!interactable) return;
+    UISystem::focus(this);
+    focused_ = true;
+}
+
+void InputField::typeText(const std::string& s) {
+    for (char ch : s) {
+        if (ch == '\n' || ch == '\r') {
+            endEdit();
+            return;
+        }
+        if (characterLimit > 0 && static_cast<int>(text.size()) >= characterLimit) break;
+        text += ch;
+    }
+    refresh();
+}
+
+void InputField::backspace() {
+    if (text.empty()) return;
+    // Drop a whole UTF-8 sequence.
+    size_t i = text.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+    text.erase(i);
+    refresh();
+}
+
+void InputField::endEdit() {
+    if (!focused_) return;
+    focused_ = false;
+    if (UISystem::focused() == this) UISystem::focus(nullptr);
+    onEndEdit.invoke(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Routing
+
+namespace {
+Ref<InputField> g_focused;
+
+void collect(SceneObject& o, std::vector<Graphic*>& out) {
+    if (!o.activeInHierarchy()) return;
+    for (auto* g : o.getComponents<Graphic>())
+        if (g->isActiveAndEnabled()) out.push_back(g);
+    for (Transform* t : o.transform().children()) collect(t->object(), out);
+}
+}  // namespace
+
+std::vector<Graphic*> UISystem::drawOrder() {
+    std::vector<Canvas*> canvases;
+    for (Canvas* c : Engine::current().findObjectsOfType<Canvas>())
+        if (canvasOf(c->object()) == c && c->isActiveAndEnabled()) canvases.push_back(c);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<Graphic*> out;
+    for (Canvas* c : canvases) collect(c->object(), out);
+    return out;
+}
+
+Graphic* UISystem::hitTest(const Vector2& px) {
+    auto order = drawOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        Graphic* g = *it;
+        if (!g->raycastTarget || !groupBlocksRaycasts(g->object())) continue;
+        auto* rt = g->getComponent<RectTransform>();
+        Canvas* c = canvasOf(g->object());
+        if (!rt || !c) continue;
+        if (rt->worldRect().contains(c->fromScreen(px))) return g;
+    }
+    return nullptr;
+}
+
+bool UISystem::isVisibleUI(const SceneObject& o) {
+    return o.activeInHierarchy() && o.getComponent<RectTransform>() && canvasOf(o) && groupAlpha(o) > 0.0f;
+}
+
+bool UISystem::screenCenterOf(const SceneObject& o, Vector2& out) {
+    auto* rt = o.getComponent<RectTransform>();
+    Canvas* c = canvasOf(o);
+    if (!rt || !c) return false;
+    out = c->toScreen(rt->worldRect().center());
+    return true;
+}
+
+void UISystem::typeText(const std::string& s) {
+    if (auto* f = g_focused.get()) f->typeText(s);
+}
+void UISystem::focus(InputField* f) {
+    InputField* old = g_focused.get();
+    g_focused = Ref<InputField>(f);
+    if (old && old != f) old->endEdit();
+}
+InputField* UISystem::focused() { return g_focused.get(); }
+
+static Component* handlerFor(Graphic* g) {
+    for (Transform* t = &g->transform(); t; t = t->parent()) {
+        for (auto& c : t->object().components())
+            if (c->isActiveAndEnabled() && dynamic_cast<PointerHandler*>(c.get())) return c.get();
+    }
+    return nullptr;
+}
+
+void UISystem::route(const PointerInput& p) {
+    PointerEvent e;
+    e.pointerId = p.id;
+    e.position = p.position;
+    if (p.kind == PointerInput::Kind::Down) {
+        Graphic* hit = hitTest(p.position);
+        Component* h = hit ? handlerFor(hit) : nullptr;
+        if (InputField* f = g_focused.get(); f && static_cast<Component*>(f) != h) f->endEdit();
+        if (!h) return;
+        presses_[p.id] = {Ref<Component>(h), p.position, p.position};
+        e.pressPosition = p.position;
+        if (Canvas* c = canvasOf(h->object())) e.canvasPosition = c->fromScreen(p.position);
+        Engine::safeCall(*h, "onPointerDown", [&] { dynamic_cast<PointerHandler*>(h)->onPointerDown(e); });
+        return;
+    }
+    auto it = presses_.find(p.id);
+    if (it == presses_.end()) return;
+    Press press = it->second;
+    e.pressPosition = press.pressPosition;
+    e.delta = p.position - press.last;
+    Component* h = press.handler.get();
+    if (p.kind == PointerInput::Kind::Move) {
+        it->second.last = p.position;
+        if (!h) return;
+        if (Canvas* c = canvasOf(h->object())) e.canvasPosition = c->fromScreen(p.position);
+        Engine::safeCall(*h, "onDrag", [&] { dynamic_cast<PointerHandler*>(h)->onDrag(e); });
+        return;
+    }
+    presses_.erase(it);
+    if (!h) return;
+    if (Canvas* c = canvasOf(h->object())) e.canvasPosition = c->fromScreen(p.position);
+    Engine::safeCall(*h, "onPointerUp", [&] { dynamic_cast<PointerHandler*>(h)->onPointerUp(e); });
+    // A release over the pressed element is a click.
+    Graphic* hit = hitTest(p.position);
+    if (h->alive() && hit && handlerFor(hit) == h)
+        Engine::safeCall(*h, "onPointerClick", [&] { dynamic_cast<PointerHandler*>(h)->onPointerClick(e); });
+}
+
+void UISystem::beginFrame() {
+    auto events = Input::framePointers();
+    for (auto& p : events) route(p);
+    if (Input::getKeyDown(Key::Return))
+        if (auto* f = g_focused.get()) f->endEdit();
+    if (Input::getKeyDown(Key::Backspace))
+        if (auto* f = g_focused.get()) f->backspace();
+}
+
+void registerUITypes() {
+    auto& r = TypeRegistry::instance();
+    r.add<RectTransform>();
+    r.add<Canvas>();
+    r.add<CanvasGroup>();
+    r.add<Image>();
+    r.add<Text>();
+    r.add<Button>();
+    r.add<Slider>();
+    r.add<InputField>();
+}
+
+}  // namespace rut

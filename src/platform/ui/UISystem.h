@@ -1,0 +1,49 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/Vector2.h"
+#include "platform/input/Input.h"
+#include "platform/scene/Engine.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Pointer.h"
+
+namespace rut {
+
+// Routes the frame's pointer events to UI elements and keeps the focused input field. Runs in
+// the input phase, after InputSystem.
+class UISystem : public EngineSystem {
+public:
+    void beginFrame() override;
+
+    // Every graphic on screen, back to front (later ones are drawn over earlier ones).
+    static std::vector<Graphic*> drawOrder();
+    // The topmost raycast target under a window pixel, or null.
+    static Graphic* hitTest(const Vector2& screenPixel);
+    // An element's centre in window pixels, for scripts and tools.
+    static bool screenCenterOf(const SceneObject& o, Vector2& out);
+    // Whether an object is on screen as UI: active, under a canvas, not faded out.
+    static bool isVisibleUI(const SceneObject& o);
+
+    // Typed text for the focused field (the window forwards text input).
+    static void typeText(const std::string& s);
+    static void focus(InputField* f);
+    static InputField* focused();
+
+private:
+    struct Press {
+        Ref<Component> handler;
+        Vector2 pressPosition;
+        Vector2 last;
+    };
+    void route(const PointerInput& p);
+    std::map<int, Press> presses_;
+};
+
+// Registers the UI component types for data files.
+void registerUITypes();
+
+}  // namespace rut
