@@ -90,7 +90,7 @@ void MainManager::parseLevelString() {
         start = comma + 1;
     }
     if (levelList.empty()) {
-        Log::error("MainManager: level string '" + remoteLevelString + "' gives no level; playing \"0\"");
+        Log::error("MainManager: level string \"" + remoteLevelString + "\" gives no level; playing \"0\"");
         levelList.push_back(0);
     }
 }

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Runs the real binary through the headless contract.
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct RunResult {
+    int code = -1;
+    std::string out;  // standard output and error together
+};
+
+RunResult run(const std::string& args) {
+    std::string cmd = std::string(RUT_BINARY_DIR) + "/src/app/ruttrack " + args + " 2>&1";
+    RunResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) /
+              ("ruttrack-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+    std::vector<json> trace(const std::string& name) const {
+        std::vector<json> out;
+        std::ifstream in(dir / name);
+        for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
+        return out;
+    }
+    std::string common() const { return "--headless --data-dir " + path("data"); }
+    fs::path dir;
+};
+
+TEST_F(Headless, FreshDataDirectoryPlaysTheFirstLevel) {
+    RunResult r = run(common() + " --frames 30 --trace " + path("t.jsonl") + " --trace-every 10");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto t = trace("t.jsonl");
+    ASSERT_EQ(t.size(), 4u);  // frames 10, 20, 30 and the final line
+    const json& last = t.back();
+    EXPECT_TRUE(last.value("final", false));
+    EXPECT_EQ(last["scene"], "Level1");
+    EXPECT_EQ(last["ui"]["LevelText"]["text"], "Level 1");
+    EXPECT_EQ(last["ui"]["ProgressSlider"]["value"], 0.0);
+    EXPECT_TRUE(last.contains("car"));
+    EXPECT_EQ(t[0]["frame"], 10);
+    bool sawLoading = false;
+    for (auto& l : t)
+        for (auto& line : l["log"])
+            if (line["text"].get<std::string>().rfind("Loading scene  [][] Progress: ", 0) == 0) sawLoading = true;
+    EXPECT_TRUE(sawLoading);
+    EXPECT_TRUE(fs::exists(dir / "data/prefs.db"));
+}
+
+TEST_F(Headless, ScriptDrivesTheScreensAndStoredValuesPersist) {
+    write("s.json", R"([
+        {"frame": 12, "click": "TapToStartButton"},
+        {"frame": 15, "click": "HomeButton"},
+        {"at": 1.0, "click": "NoSuchButton"},
+        {"frame": 90, "quit": true}
+    ])");
+    RunResult r = run(common() + " --script " + path("s.json") + " --trace " + path("t.jsonl") + " --trace-every 1000" +
+                " --pref gamelevel=int:4 --pref nickname=str:Ana");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto t = trace("t.jsonl");
+    ASSERT_FALSE(t.empty());
+    const json& last = t.back();
+    EXPECT_EQ(last["scene"], "Home");
+    EXPECT_EQ(last["prefs"]["isMenuBtClicked"], 1);
+    EXPECT_EQ(last["prefs"]["gamelevel"], 4);
+    EXPECT_EQ(last["ui"]["HomeLevelText"]["text"], "Level 4");
+    EXPECT_EQ(last["ui"]["NicknameText"]["text"], "Ana");
+    EXPECT_LT(last["frame"].get<int>(), 100);  // the quit action ended the run
+    EXPECT_NE(r.out.find("no visible UI object 'NoSuchButton'"), std::string::npos) << r.out;
+
+    // A second launch on the same directory opens the home screen and keeps the values.
+    RunResult again = run(common() + " --frames 20 --trace " + path("t2.jsonl") + " --trace-every 1000");
+    ASSERT_EQ(again.code, 0) << again.out;
+    EXPECT_EQ(trace("t2.jsonl").back()["scene"], "Home");
+}
+
+TEST_F(Headless, BadArgumentsAndScriptsFailBeforeTheRun) {
+    write("bad.json", R"([{"frame": 1, "clack": "PlayButton"}])");
+    write("badkey.json", R"([{"frame": 1, "key": "Hyper"}])");
+    write("malformed.json", R"([{"frame": 1, "click": )");
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--fps 0", "--fps takes a whole number"},
+        {"--frames ten", "--frames takes a whole number"},
+        {"--bogus", "unknown argument '--bogus'"},
+        {"--pref scene=int:x", "is not a 32-bit integer"},
+        {"--pref scene", "--pref takes KEY=int:N"},
+        {"--frames 5 --seconds 1", "not both"},
+        {"--script " + path("bad.json"), "action 0: unknown action 'clack'"},
+        {"--script " + path("badkey.json"), "unknown key \"Hyper\""},
+        {"--script " + path("malformed.json"), "malformed JSON"},
+        {"--script " + path("missing.json"), "cannot read script"},
+    };
+    for (auto& c : cases) {
+        RunResult r = run(common() + " " + c.args);
+        EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_FALSE(fs::exists(dir / "data/prefs.db")) << c.args << ": the run must not have started";
+    }
+}
+
+TEST_F(Headless, HelpAndTheWindowlessNotice) {
+    RunResult h = run("--help");
+    EXPECT_EQ(h.code, 0);
+    EXPECT_NE(h.out.find("--trace-every"), std::string::npos);
+    RunResult w = run("--data-dir " + path("data") + " --frames 2");
+    EXPECT_EQ(w.code, 0) << w.out;
+    EXPECT_NE(w.out.find("running headless"), std::string::npos);
+}
+
+TEST_F(Headless, UnreadableStoreIsMovedAsideAndTheGameStillStarts) {
+    fs::create_directories(dir / "data");
+    write("data/prefs.db", "this is not a database");
+    RunResult r = run(common() + " --frames 20 --trace " + path("t.jsonl") + " --trace-every 1000");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(trace("t.jsonl").back()["scene"], "Level1");
+    EXPECT_TRUE(fs::exists(dir / "data/prefs.db.broken-1"));
+}
+
+}  // namespace

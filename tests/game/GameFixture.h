@@ -1,0 +1,77 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/GameTypes.h"
+#include "platform/core/Log.h"
+#include "platform/data/Assets.h"
+#include "platform/input/Input.h"
+#include "platform/scene/Engine.h"
+#include "platform/store/Store.h"
+#include "platform/ui/UISystem.h"
+
+// The real game content on a fresh engine with an in-memory store; frames at 60 per second.
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rut::Log::setEcho(false);
+        store = rut::Store::openInMemory();
+        rut::Prefs::bind(store.get());
+        rut::Assets::setRoot(RUT_ASSETS_DIR);
+        registerGameTypes();
+        engine = std::make_unique<rut::Engine>();
+        std::vector<rut::SceneInfo> build;
+        std::string why;
+        ASSERT_TRUE(rut::Assets::readBuildList("scenes/build.json", build, why)) << why;
+        engine->setBuildList(build);
+        engine->setSceneSource(std::make_shared<rut::JsonSceneSource>());
+        engine->addSystem<rut::InputSystem>();
+        engine->addSystem<rut::UISystem>();
+        logId = rut::Log::addListener([this](const rut::LogLine& l) { log.push_back(l); });
+        rut::Screen::setSize(540, 960);
+    }
+    void TearDown() override {
+        rut::Log::removeListener(logId);
+        engine.reset();
+        rut::Prefs::bind(nullptr);
+        rut::Log::setEcho(true);
+    }
+
+    void launch() { ASSERT_TRUE(engine->loadSceneNow(0)); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine->frame(1.0 / 60.0);
+    }
+    // Presses and releases the pointer on a visible UI object, as a finger would.
+    bool click(const std::string& name) {
+        rut::SceneObject* o = nullptr;
+        engine->forEachObject([&](rut::SceneObject& c) {
+            if (!o && c.name == name && rut::UISystem::isVisibleUI(c)) o = &c;
+        });
+        rut::Vector2 p;
+        if (!o || !rut::UISystem::screenCenterOf(*o, p)) return false;
+        rut::Input::queuePointer({rut::PointerInput::Kind::Down, 0, p});
+        rut::Input::queuePointer({rut::PointerInput::Kind::Up, 0, p});
+        return true;
+    }
+    void pressKey(rut::Key k) {
+        rut::Input::queueKeyDown(k);
+        frames(1);
+        rut::Input::queueKeyUp(k);
+        frames(1);
+    }
+    std::string textOf(const std::string& name);
+    int countLog(const std::string& needle, rut::LogLevel level) const {
+        int n = 0;
+        for (auto& l : log)
+            if (l.level == level && l.text.find(needle) != std::string::npos) ++n;
+        return n;
+    }
+
+    std::unique_ptr<rut::Store> store;
+    std::unique_ptr<rut::Engine> engine;
+    std::vector<rut::LogLine> log;
+    int logId = 0;
+};
