@@ -21,7 +21,9 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
-extern "C" void onStopSignal(int) { g_stop = true; }
+extern "C" void onStopSignal(int) {
+    g_stop = true;
+}
 
 std::filesystem::path findAssets() {
     if (const char* env = std::getenv("RUT_ASSETS_DIR"); env && *env) return env;
@@ -64,9 +66,15 @@ bool GameApp::start(std::string& error) {
     rut::AnalyticsSdk::setDataDir(dataDir);
     for (auto& p : options_.prefs) {
         switch (p.kind) {
-            case PrefArg::Kind::Int: store_->setInt(p.key, p.intValue); break;
-            case PrefArg::Kind::Float: store_->setFloat(p.key, p.floatValue); break;
-            case PrefArg::Kind::Str: store_->setString(p.key, p.strValue); break;
+            case PrefArg::Kind::Int:
+                store_->setInt(p.key, p.intValue);
+                break;
+            case PrefArg::Kind::Float:
+                store_->setFloat(p.key, p.floatValue);
+                break;
+            case PrefArg::Kind::Str:
+                store_->setString(p.key, p.strValue);
+                break;
         }
     }
     store_->commit();
@@ -113,7 +121,8 @@ int GameApp::runHeadless() {
         } else {
             traceFile = std::make_unique<std::ofstream>(options_.traceFile);
             if (!*traceFile) {
-                std::fprintf(stderr, "ruttrack: cannot write the trace file '%s'\n", options_.traceFile.c_str());
+                std::fprintf(stderr, "ruttrack: cannot write the trace file '%s'\n",
+                             options_.traceFile.c_str());
                 return 2;
             }
             trace = traceFile.get();
@@ -122,8 +131,10 @@ int GameApp::runHeadless() {
     TraceWriter tracer(*store_);
 
     long long limit = -1;
-    if (options_.frames) limit = *options_.frames;
-    else if (options_.seconds) limit = static_cast<long long>(std::ceil(*options_.seconds * options_.fps - 1e-9));
+    if (options_.frames)
+        limit = *options_.frames;
+    else if (options_.seconds)
+        limit = static_cast<long long>(std::ceil(*options_.seconds * options_.fps - 1e-9));
 
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);

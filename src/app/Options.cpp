@@ -97,9 +97,12 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         std::string v;
         long long n;
         double d;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--verbose") o.verbose = true;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--verbose")
+            o.verbose = true;
         else if (a == "--data-dir") {
             if (!need(i, a, v)) return false;
             if (v.empty()) {

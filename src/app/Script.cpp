@@ -47,8 +47,8 @@ bool parseScript(const std::string& text, int fps, std::vector<ScriptAction>& ou
         return false;
     }
     out.clear();
-    static const std::vector<std::string> kActions = {"key",         "keyDown",   "keyUp", "click", "pointerDown",
-                                                      "pointerMove", "pointerUp", "text",  "quit"};
+    static const std::vector<std::string> kActions = {
+        "key", "keyDown", "keyUp", "click", "pointerDown", "pointerMove", "pointerUp", "text", "quit"};
     for (size_t i = 0; i < doc.size(); ++i) {
         const json& e = doc[i];
         std::string at = "action " + std::to_string(i) + ": ";
@@ -97,7 +97,7 @@ bool parseScript(const std::string& text, int fps, std::vector<ScriptAction>& ou
         const json& v = e[actionKey];
         std::string why;
         if (actionKey == "key" || actionKey == "keyDown" || actionKey == "keyUp") {
-            a.kind = actionKey == "key" ? ScriptAction::Kind::Key
+            a.kind = actionKey == "key"       ? ScriptAction::Kind::Key
                      : actionKey == "keyDown" ? ScriptAction::Kind::KeyDown
                                               : ScriptAction::Kind::KeyUp;
             if (!v.is_string() || (a.key = rut::keyFromName(v.get<std::string>())) == rut::Key::None) {
@@ -114,7 +114,7 @@ bool parseScript(const std::string& text, int fps, std::vector<ScriptAction>& ou
             }
             a.target = v.get<std::string>();
         } else if (actionKey == "pointerDown" || actionKey == "pointerMove" || actionKey == "pointerUp") {
-            a.kind = actionKey == "pointerDown" ? ScriptAction::Kind::PointerDown
+            a.kind = actionKey == "pointerDown"   ? ScriptAction::Kind::PointerDown
                      : actionKey == "pointerMove" ? ScriptAction::Kind::PointerMove
                                                   : ScriptAction::Kind::PointerUp;
             if (!parsePoint(v, a, why)) {
@@ -137,7 +137,8 @@ bool parseScript(const std::string& text, int fps, std::vector<ScriptAction>& ou
         }
         out.push_back(a);
     }
-    std::stable_sort(out.begin(), out.end(), [](const ScriptAction& x, const ScriptAction& y) { return x.frame < y.frame; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ScriptAction& x, const ScriptAction& y) { return x.frame < y.frame; });
     return true;
 }
 
@@ -183,8 +184,8 @@ bool ScriptRunner::apply(long long frame) {
                 if (!o && c.name == a.target && rut::UISystem::isVisibleUI(c)) o = &c;
             });
             if (!o || !rut::UISystem::screenCenterOf(*o, p)) {
-                rut::Log::warning("script action " + std::to_string(a.index) + ": no visible UI object '" + a.target +
-                                  "' at frame " + std::to_string(frame) + "; skipped");
+                rut::Log::warning("script action " + std::to_string(a.index) + ": no visible UI object '" +
+                                  a.target + "' at frame " + std::to_string(frame) + "; skipped");
                 return false;
             }
             return true;
@@ -195,8 +196,12 @@ bool ScriptRunner::apply(long long frame) {
                 Input::queueKeyDown(a.key);
                 releases_.push_back({frame + 1, a.key});
                 break;
-            case ScriptAction::Kind::KeyDown: Input::queueKeyDown(a.key); break;
-            case ScriptAction::Kind::KeyUp: Input::queueKeyUp(a.key); break;
+            case ScriptAction::Kind::KeyDown:
+                Input::queueKeyDown(a.key);
+                break;
+            case ScriptAction::Kind::KeyUp:
+                Input::queueKeyUp(a.key);
+                break;
             case ScriptAction::Kind::Click:
                 if (where(p)) {
                     Input::queuePointer({PointerInput::Kind::Down, 0, p});
@@ -212,8 +217,12 @@ bool ScriptRunner::apply(long long frame) {
             case ScriptAction::Kind::PointerUp:
                 if (where(p)) Input::queuePointer({PointerInput::Kind::Up, 0, p});
                 break;
-            case ScriptAction::Kind::Text: rut::UISystem::typeText(a.text); break;
-            case ScriptAction::Kind::Quit: quit = true; break;
+            case ScriptAction::Kind::Text:
+                rut::UISystem::typeText(a.text);
+                break;
+            case ScriptAction::Kind::Quit:
+                quit = true;
+                break;
         }
     }
     return quit;

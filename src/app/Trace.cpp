@@ -22,7 +22,8 @@ json uiState() {
         json e = json::object();
         if (auto* t = o.getComponent<rut::Text>()) e["text"] = t->text;
         if (auto* f = o.getComponent<rut::InputField>()) e["text"] = f->text;
-        if (auto* img = o.getComponent<rut::Image>(); img && img->type == rut::ImageType::Filled) e["fill"] = img->fillAmount;
+        if (auto* img = o.getComponent<rut::Image>(); img && img->type == rut::ImageType::Filled)
+            e["fill"] = img->fillAmount;
         if (auto* s = o.getComponent<rut::Slider>()) e["value"] = s->value;
         std::string key = o.name;
         for (int n = 2; ui.contains(key); ++n) key = o.name + "#" + std::to_string(n);

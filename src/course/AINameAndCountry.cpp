@@ -18,13 +18,19 @@ std::vector<std::string> splitNames(const std::string& s) {
 }
 }  // namespace
 
-void aiid::reflect(rut::TypeBuilder<aiid>& t) { t.field("name", &aiid::name).field("flag", &aiid::flag); }
-
-void AINameAndCountry::reflect(rut::TypeBuilder<AINameAndCountry>& t) {
-    t.field("names", &AINameAndCountry::names).field("flags", &AINameAndCountry::flags).method("FillList", &AINameAndCountry::FillList);
+void aiid::reflect(rut::TypeBuilder<aiid>& t) {
+    t.field("name", &aiid::name).field("flag", &aiid::flag);
 }
 
-void AINameAndCountry::onCreate() { Instance = rut::Ref<AINameAndCountry>(this); }
+void AINameAndCountry::reflect(rut::TypeBuilder<AINameAndCountry>& t) {
+    t.field("names", &AINameAndCountry::names)
+        .field("flags", &AINameAndCountry::flags)
+        .method("FillList", &AINameAndCountry::FillList);
+}
+
+void AINameAndCountry::onCreate() {
+    Instance = rut::Ref<AINameAndCountry>(this);
+}
 
 std::string AINameAndCountry::getRandomName() const {
     auto pieces = splitNames(names);

@@ -14,7 +14,9 @@ void Level::reflect(rut::TypeBuilder<Level>& t) {
         .field("fuelTimeMax", &Level::fuelTimeMax);
 }
 
-void Level::onStart() { isAi = false; }
+void Level::onStart() {
+    isAi = false;
+}
 
 void Level::OnLevelStarted() {
     auto& e = rut::Engine::current();
@@ -31,5 +33,6 @@ void Level::onFrame() {
         }
     }
     if (mm && !mm->fastStart)
-        if (UIManager* ui = UIManager::Instance.get(); ui && ui->aiPanelInGame) ui->aiPanelInGame->setActive(false);
+        if (UIManager* ui = UIManager::Instance.get(); ui && ui->aiPanelInGame)
+            ui->aiPanelInGame->setActive(false);
 }

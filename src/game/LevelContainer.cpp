@@ -9,10 +9,14 @@ std::string SceneReference::SceneName() const {
     return dot == std::string::npos ? file : file.substr(0, dot);
 }
 
-void SceneReference::reflect(rut::TypeBuilder<SceneReference>& t) { t.field("m_ScenePath", &SceneReference::m_ScenePath); }
+void SceneReference::reflect(rut::TypeBuilder<SceneReference>& t) {
+    t.field("m_ScenePath", &SceneReference::m_ScenePath);
+}
 
 void LevelData::reflect(rut::TypeBuilder<LevelData>& t) {
     t.field("uniqueID", &LevelData::uniqueID).field("sceneAsset", &LevelData::sceneAsset);
 }
 
-void LevelContainer::reflect(rut::TypeBuilder<LevelContainer>& t) { t.field("levels", &LevelContainer::levels); }
+void LevelContainer::reflect(rut::TypeBuilder<LevelContainer>& t) {
+    t.field("levels", &LevelContainer::levels);
+}

@@ -3,17 +3,17 @@
 #include <charconv>
 #include <cmath>
 
+#include "course/AINameAndCountry.h"
 #include "game/Level.h"
 #include "game/PrefManager.h"
 #include "garage/CarContainer.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
 #include "platform/data/Reflect.h"
 #include "platform/input/Input.h"
-#include "platform/anim/Animator.h"
 #include "platform/sdk/AnalyticsSdk.h"
 #include "platform/store/Store.h"
-#include "course/AINameAndCountry.h"
 #include "services/Analytics.h"
 #include "services/EAdManager.h"
 #include "ui/UIManager.h"
@@ -76,7 +76,8 @@ void MainManager::parseLevelString() {
     size_t start = 0;
     while (true) {
         size_t comma = remoteLevelString.find(',', start);
-        std::string piece = remoteLevelString.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string piece =
+            remoteLevelString.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         int32_t v = 0;
         if (!parsePiece(piece, v)) {
             Log::error("MainManager: level string piece '" + piece + "' is not an integer; skipped");
@@ -108,7 +109,9 @@ void MainManager::onCreate() {
     Engine::current().sceneLoaded.add(this, &MainManager::OnSceneLoaded);
 }
 
-void MainManager::onDisable() { Engine::current().sceneLoaded.remove(this, &MainManager::OnSceneLoaded); }
+void MainManager::onDisable() {
+    Engine::current().sceneLoaded.remove(this, &MainManager::OnSceneLoaded);
+}
 
 void MainManager::onStart() {
     if (fastStart) {
@@ -144,12 +147,14 @@ void MainManager::Play() {
     }
     int32_t p = PrefManager::scene();
     if (p < 0 || p >= static_cast<int32_t>(levelList.size())) {
-        Log::error("MainManager: stored play position " + std::to_string(p) + " is outside the play order; using 0");
+        Log::error("MainManager: stored play position " + std::to_string(p) +
+                   " is outside the play order; using 0");
         p = 0;
     }
     int32_t entry = levelList[static_cast<size_t>(p)];
     if (!container || entry < 0 || static_cast<size_t>(entry) >= container->levels.size()) {
-        Log::error("MainManager: play order entry " + std::to_string(entry) + " has no level in the catalogue");
+        Log::error("MainManager: play order entry " + std::to_string(entry) +
+                   " has no level in the catalogue");
         return;
     }
     startRoutine(loadScene(container->levels[static_cast<size_t>(entry)].sceneAsset.SceneName()));
@@ -195,8 +200,10 @@ void MainManager::GameStart() {
         Log::error("MainManager: the loaded scene has no Level; no run starts");
         return;
     }
-    if (currentLevel->startPos) carManager()->CreateCar(currentLevel->startPos.get(), false);
-    else Log::error("MainManager: the level has no start position; no car is placed");
+    if (currentLevel->startPos)
+        carManager()->CreateCar(currentLevel->startPos.get(), false);
+    else
+        Log::error("MainManager: the level has no start position; no car is placed");
     gameStarted = true;
     if (mainObj)
         if (auto* ui = mainObj->getComponentInChildren<UIManager>(true)) ui->OpenGameplayPanel();
@@ -242,7 +249,8 @@ void MainManager::SetFuelTime() {
     Level* lv = currentLevel.get();
     if (!lv) return;
     lv->fuelTime += rut::Time::fixedDeltaTime();
-    float total = lv->fuelTimeMax + static_cast<float>(PrefManager::GetFuelMultiplierForLevel(PrefManager::level()));
+    float total =
+        lv->fuelTimeMax + static_cast<float>(PrefManager::GetFuelMultiplierForLevel(PrefManager::level()));
     if (lv->fuelTime > total && gameStarted) GameFail(true);
 }
 
@@ -308,7 +316,8 @@ rut::ParticleSystem* MainManager::GetWaterParticle() {
     if (waterParticleIndx < 0 || waterParticleIndx >= static_cast<int32_t>(waterParticleList.size()))
         waterParticleIndx = 0;
     rut::ParticleSystem* p = waterParticleList[static_cast<size_t>(waterParticleIndx)].get();
-    waterParticleIndx = waterParticleIndx + 1 >= static_cast<int32_t>(waterParticleList.size()) ? 0 : waterParticleIndx + 1;
+    waterParticleIndx =
+        waterParticleIndx + 1 >= static_cast<int32_t>(waterParticleList.size()) ? 0 : waterParticleIndx + 1;
     return p;
 }
 
@@ -320,7 +329,8 @@ void MainManager::onFrame() {
     }
     if (Input::getKey(Key::Alpha1)) {
         if (Level* lv = currentLevel.get(); lv && lv->aiCarTransform && lv->aiCarTransform->childCount() > 0)
-            if (auto* anim = lv->aiCarTransform->getChild(0)->object().getComponent<rut::Animator>()) anim->speed = 7;
+            if (auto* anim = lv->aiCarTransform->getChild(0)->object().getComponent<rut::Animator>())
+                anim->speed = 7;
     }
     if (Input::getKey(Key::Alpha2)) PrefManager::setMoney(PrefManager::money() + 160);
     if (Input::getKeyDown(Key::Alpha5)) {

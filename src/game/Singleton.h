@@ -33,15 +33,17 @@ public:
         if (all.size() == 1) {
             instance_ = rut::Ref<T>(all[0]);
         } else if (all.size() > 1) {
-            rut::Log::warning("[Singleton<" + type + ">] There should never be more than one Singleton of type " +
-                              type + " in the scene, but " + std::to_string(all.size()) +
-                              " were found. The first instance found will be used, and all others will be destroyed.");
+            rut::Log::warning(
+                "[Singleton<" + type + ">] There should never be more than one Singleton of type " + type +
+                " in the scene, but " + std::to_string(all.size()) +
+                " were found. The first instance found will be used, and all others will be destroyed.");
             for (size_t i = 1; i < all.size(); ++i) rut::Engine::current().destroy(all[i]->object());
             instance_ = rut::Ref<T>(all[0]);
         } else {
-            rut::Log::diagnostic("[Singleton<" + type +
-                                 ">] An instance is needed in the scene and no existing instances were found, so a "
-                                 "new instance will be created.");
+            rut::Log::diagnostic(
+                "[Singleton<" + type +
+                ">] An instance is needed in the scene and no existing instances were found, so a "
+                "new instance will be created.");
             auto& obj = rut::SceneObject::create("(Singleton)" + type);
             instance_ = rut::Ref<T>(&obj.addComponent<T>());
         }

@@ -12,12 +12,20 @@ void Car::reflect(rut::TypeBuilder<Car>& t) {
         .field("handles", &Car::handles);
 }
 
-void CarData::reflect(rut::TypeBuilder<CarData>& t) { t.field("carName", &CarData::carName).field("mods", &CarData::mods); }
+void CarData::reflect(rut::TypeBuilder<CarData>& t) {
+    t.field("carName", &CarData::carName).field("mods", &CarData::mods);
+}
 
-void CarContainer::reflect(rut::TypeBuilder<CarContainer>& t) { t.field("cars", &CarContainer::cars); }
+void CarContainer::reflect(rut::TypeBuilder<CarContainer>& t) {
+    t.field("cars", &CarContainer::cars);
+}
 
-int32_t CarContainer::getCurrentCarIndex() const { return Gprefs::UsingCarIndex(); }
-int32_t CarContainer::getCurrentCarMod() const { return Gprefs::UsingCarType(); }
+int32_t CarContainer::getCurrentCarIndex() const {
+    return Gprefs::UsingCarIndex();
+}
+int32_t CarContainer::getCurrentCarMod() const {
+    return Gprefs::UsingCarType();
+}
 
 const Car* CarContainer::getCurrentCar() const {
     int32_t c = getCurrentCarIndex(), m = getCurrentCarMod();
@@ -28,7 +36,11 @@ const Car* CarContainer::getCurrentCar() const {
 }
 
 void Wheel::reflect(rut::TypeBuilder<Wheel>& t) {
-    t.field("wheelname", &Wheel::wheelname).field("price", &Wheel::price).field("wheelimage", &Wheel::wheelimage);
+    t.field("wheelname", &Wheel::wheelname)
+        .field("price", &Wheel::price)
+        .field("wheelimage", &Wheel::wheelimage);
 }
 
-void WheelContainer::reflect(rut::TypeBuilder<WheelContainer>& t) { t.field("wheellist", &WheelContainer::wheellist); }
+void WheelContainer::reflect(rut::TypeBuilder<WheelContainer>& t) {
+    t.field("wheellist", &WheelContainer::wheellist);
+}

@@ -13,7 +13,9 @@ using rut::AnalyticsSdk;
 void Analytics::reflect(rut::TypeBuilder<Analytics>&) {}
 void EInitialize::reflect(rut::TypeBuilder<EInitialize>&) {}
 
-void EInitialize::onCreate() { AnalyticsSdk::initialize(); }
+void EInitialize::onCreate() {
+    AnalyticsSdk::initialize();
+}
 
 std::string Analytics::progressionName() {
     char buf[32];
@@ -29,9 +31,13 @@ void Analytics::onCreate() {
     }
 }
 
-void Analytics::onApplicationQuit() { rut::Prefs::setInt("GameFirstStart", 0); }
+void Analytics::onApplicationQuit() {
+    rut::Prefs::setInt("GameFirstStart", 0);
+}
 
-void Analytics::GAMESTART_() { rut::Log::diagnostic("GAME FIRST START"); }
+void Analytics::GAMESTART_() {
+    rut::Log::diagnostic("GAME FIRST START");
+}
 
 void Analytics::LevelStart(bool, bool) {
     AnalyticsSdk::progressionEvent(AnalyticsSdk::Progression::Start, progressionName());
@@ -52,7 +58,8 @@ void Analytics::RwClicked(const std::string& nereden) {
 }
 
 void Analytics::RwGained(const std::string& nereden) {
-    AnalyticsSdk::adEvent(AnalyticsSdk::AdAction::RewardReceived, AnalyticsSdk::AdType::RewardedVideo, nereden, "");
+    AnalyticsSdk::adEvent(AnalyticsSdk::AdAction::RewardReceived, AnalyticsSdk::AdType::RewardedVideo,
+                          nereden, "");
 }
 
 void Analytics::InterShown() {

@@ -16,6 +16,8 @@ void EAdManager::ShowInter() {
     Analytics::InterShown();
 }
 
-void EAdManager::ShowBanner() { Analytics::BannerShown(); }
+void EAdManager::ShowBanner() {
+    Analytics::BannerShown();
+}
 
 void EAdManager::HideBanner() {}

@@ -107,7 +107,9 @@ void UIManager::OpenWinPanel() {
     show(panels.win, true);
 }
 
-void UIManager::OpenFailPanel() { show(panels.fail, true); }
+void UIManager::OpenFailPanel() {
+    show(panels.fail, true);
+}
 
 void UIManager::ClickResetBT() {
     if (MainManager* mm = MainManager::instance.get()) mm->GameFail(true);

@@ -9,7 +9,9 @@ void CarManager::reflect(rut::TypeBuilder<CarManager>& t) {
     t.field("container", &CarManager::container).field("carIndex", &CarManager::carIndex);
 }
 
-void CarManager::onCreate() { Instance = rut::Ref<CarManager>(this); }
+void CarManager::onCreate() {
+    Instance = rut::Ref<CarManager>(this);
+}
 
 void CarManager::CreateCar(rut::Transform* pos, bool main) {
     if (!pos) return;
@@ -22,7 +24,8 @@ void CarManager::CreateCar(rut::Transform* pos, bool main) {
     if (!obj) return;
     myCar = rut::Ref<Carcontroller>(obj->getComponent<Carcontroller>());
     if (!myCar) {
-        rut::Log::error("CarManager: car template '" + car->templateObj.path + "' has no Carcontroller at its root");
+        rut::Log::error("CarManager: car template '" + car->templateObj.path +
+                        "' has no Carcontroller at its root");
         return;
     }
     carPosition = myCar->bodyObj ? rut::Ref<rut::Transform>(&myCar->bodyObj->transform())

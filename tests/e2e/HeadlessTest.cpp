@@ -36,8 +36,9 @@ RunResult run(const std::string& args) {
 class Headless : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) /
-              ("ruttrack-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir =
+            fs::path(::testing::TempDir()) /
+            ("ruttrack-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -69,7 +70,8 @@ TEST_F(Headless, FreshDataDirectoryPlaysTheFirstLevel) {
     bool sawLoading = false;
     for (auto& l : t)
         for (auto& line : l["log"])
-            if (line["text"].get<std::string>().rfind("Loading scene  [][] Progress: ", 0) == 0) sawLoading = true;
+            if (line["text"].get<std::string>().rfind("Loading scene  [][] Progress: ", 0) == 0)
+                sawLoading = true;
     EXPECT_TRUE(sawLoading);
     EXPECT_TRUE(fs::exists(dir / "data/prefs.db"));
 }
@@ -81,8 +83,8 @@ TEST_F(Headless, ScriptDrivesTheScreensAndStoredValuesPersist) {
         {"at": 1.0, "click": "NoSuchButton"},
         {"frame": 90, "quit": true}
     ])");
-    RunResult r = run(common() + " --script " + path("s.json") + " --trace " + path("t.jsonl") + " --trace-every 1000" +
-                " --pref gamelevel=int:4 --pref nickname=str:Ana");
+    RunResult r = run(common() + " --script " + path("s.json") + " --trace " + path("t.jsonl") +
+                      " --trace-every 1000" + " --pref gamelevel=int:4 --pref nickname=str:Ana");
     ASSERT_EQ(r.code, 0) << r.out;
     auto t = trace("t.jsonl");
     ASSERT_FALSE(t.empty());

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "game/GameFixture.h"
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "game/PrefManager.h"
-#include "game/GameFixture.h"
-#include "ui/UIManager.h"
 #include "platform/ui/Graphic.h"
+#include "ui/UIManager.h"
 
 std::string GameFixture::textOf(const std::string& name) {
     std::string out = "<missing>";
@@ -18,7 +18,9 @@ std::string GameFixture::textOf(const std::string& name) {
 
 namespace {
 
-int managers(rut::Engine& e) { return static_cast<int>(e.findObjectsOfType<MainManager>().size()); }
+int managers(rut::Engine& e) {
+    return static_cast<int>(e.findObjectsOfType<MainManager>().size());
+}
 
 TEST_F(GameFixture, FreshStoreLaunchesStraightIntoTheFirstLevel) {
     launch();
@@ -168,7 +170,9 @@ struct LevelStringCase {
     std::vector<std::string> reported;  // pieces named in error lines
 };
 
-void PrintTo(const LevelStringCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const LevelStringCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class LevelString : public GameFixture, public ::testing::WithParamInterface<LevelStringCase> {};
 
@@ -182,23 +186,21 @@ TEST_P(LevelString, ParsesGoodPiecesAndNamesBadOnes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(game, LevelString,
-                         ::testing::Values(LevelStringCase{"0,1,2", {0, 1, 2}, {}},
-                                           LevelStringCase{"0, 1 ,2", {0, 1, 2}, {}},
-                                           LevelStringCase{"+1,-0", {1, 0}, {}},
-                                           LevelStringCase{"0,x,2", {0, 2}, {"x"}},
-                                           LevelStringCase{"0,,1", {0, 1}, {""}},
-                                           LevelStringCase{"5,1", {1}, {"5"}},
-                                           LevelStringCase{"1.5,2", {2}, {"1.5"}},
-                                           LevelStringCase{"a,-1", {0}, {"a", "-1"}},
-                                           LevelStringCase{"", {0}, {""}}));
+INSTANTIATE_TEST_SUITE_P(
+    game, LevelString,
+    ::testing::Values(LevelStringCase{"0,1,2", {0, 1, 2}, {}}, LevelStringCase{"0, 1 ,2", {0, 1, 2}, {}},
+                      LevelStringCase{"+1,-0", {1, 0}, {}}, LevelStringCase{"0,x,2", {0, 2}, {"x"}},
+                      LevelStringCase{"0,,1", {0, 1}, {""}}, LevelStringCase{"5,1", {1}, {"5"}},
+                      LevelStringCase{"1.5,2", {2}, {"1.5"}}, LevelStringCase{"a,-1", {0}, {"a", "-1"}},
+                      LevelStringCase{"", {0}, {""}}));
 
 TEST_F(GameFixture, WaterSplashesComeFromThePoolInTurn) {
     auto& o = rut::SceneObject::create("Pool");
     MainManager& mm = makeManager(*engine, "0", 1);
     std::vector<rut::ParticleSystem*> pool;
     for (int i = 0; i < 3; ++i) {
-        auto& p = rut::SceneObject::create("Splash" + std::to_string(i), &o.transform()).addComponent<rut::ParticleSystem>();
+        auto& p = rut::SceneObject::create("Splash" + std::to_string(i), &o.transform())
+                      .addComponent<rut::ParticleSystem>();
         pool.push_back(&p);
         mm.waterParticleList.emplace_back(&p);
     }

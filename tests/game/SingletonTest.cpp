@@ -39,7 +39,8 @@ TEST_F(SingletonBase, NoneFoundCreatesOneNamedAfterItsType) {
     EXPECT_EQ(g->awakened, 1);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().text,
-              "[Singleton<Gadget>] An instance is needed in the scene and no existing instances were found, so a new "
+              "[Singleton<Gadget>] An instance is needed in the scene and no existing instances were found, "
+              "so a new "
               "instance will be created.");
     EXPECT_EQ(Singleton<Gadget>::Instance(), g);
 }
@@ -53,7 +54,8 @@ TEST_F(SingletonBase, SeveralFoundKeepsTheFirstAndDestroysTheRest) {
     EXPECT_EQ(g->object().name, "A");
     EXPECT_EQ(lines.back().level, rut::LogLevel::Warning);
     EXPECT_EQ(lines.back().text,
-              "[Singleton<Gadget>] There should never be more than one Singleton of type Gadget in the scene, but 3 "
+              "[Singleton<Gadget>] There should never be more than one Singleton of type Gadget in the "
+              "scene, but 3 "
               "were found. The first instance found will be used, and all others will be destroyed.");
     engine.frame(1.0 / 60);
     EXPECT_EQ(engine.findObjectsOfType<Gadget>().size(), 1u);

@@ -4,8 +4,12 @@
 
 namespace rut {
 
-void Animator::reflect(TypeBuilder<Animator>& t) { t.field("speed", &Animator::speed); }
+void Animator::reflect(TypeBuilder<Animator>& t) {
+    t.field("speed", &Animator::speed);
+}
 
-void registerAnimTypes() { TypeRegistry::instance().add<Animator>(); }
+void registerAnimTypes() {
+    TypeRegistry::instance().add<Animator>();
+}
 
 }  // namespace rut

@@ -22,9 +22,13 @@ void ParticleSystem::play() {
     ++playCount_;
 }
 
-void ParticleSystem::stop() { playing_ = false; }
+void ParticleSystem::stop() {
+    playing_ = false;
+}
 
-void ParticleSystem::emit(int count) { emitted_ += count > 0 ? count : 0; }
+void ParticleSystem::emit(int count) {
+    emitted_ += count > 0 ? count : 0;
+}
 
 void ParticleSystem::onFrame() {
     if (!playing_) return;
@@ -32,6 +36,8 @@ void ParticleSystem::onFrame() {
     if (!looping && elapsed_ >= duration) playing_ = false;
 }
 
-void registerFxTypes() { TypeRegistry::instance().add<ParticleSystem>(); }
+void registerFxTypes() {
+    TypeRegistry::instance().add<ParticleSystem>();
+}
 
 }  // namespace rut

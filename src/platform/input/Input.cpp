@@ -27,15 +27,34 @@ State& st() {
     static State s;
     return s;
 }
-size_t idx(Key k) { return static_cast<size_t>(k); }
+size_t idx(Key k) {
+    return static_cast<size_t>(k);
+}
 
 const std::array<const char*, static_cast<size_t>(Key::Count)>& names() {
     static const std::array<const char*, static_cast<size_t>(Key::Count)> n = {
-        "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
-        "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "Space", "Return",
-        "Escape", "Tab", "Backspace", "Delete", "Left", "Right", "Up", "Down", "LeftShift", "RightShift",
-        "LeftControl", "RightControl", "LeftAlt", "RightAlt", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8",
-        "F9", "F10", "F11", "F12"};
+        "None",       "A",           "B",
+        "C",          "D",           "E",
+        "F",          "G",           "H",
+        "I",          "J",           "K",
+        "L",          "M",           "N",
+        "O",          "P",           "Q",
+        "R",          "S",           "T",
+        "U",          "V",           "W",
+        "X",          "Y",           "Z",
+        "0",          "1",           "2",
+        "3",          "4",           "5",
+        "6",          "7",           "8",
+        "9",          "Space",       "Return",
+        "Escape",     "Tab",         "Backspace",
+        "Delete",     "Left",        "Right",
+        "Up",         "Down",        "LeftShift",
+        "RightShift", "LeftControl", "RightControl",
+        "LeftAlt",    "RightAlt",    "F1",
+        "F2",         "F3",          "F4",
+        "F5",         "F6",          "F7",
+        "F8",         "F9",          "F10",
+        "F11",        "F12"};
     return n;
 }
 
@@ -48,7 +67,8 @@ Key keyFromName(std::string_view name) {
         if (k.size() != name.size()) continue;
         bool same = true;
         for (size_t c = 0; c < k.size() && same; ++c)
-            same = std::tolower(static_cast<unsigned char>(k[c])) == std::tolower(static_cast<unsigned char>(name[c]));
+            same = std::tolower(static_cast<unsigned char>(k[c])) ==
+                   std::tolower(static_cast<unsigned char>(name[c]));
         if (same) return static_cast<Key>(i);
     }
     return Key::None;
@@ -65,16 +85,26 @@ std::vector<std::string> allKeyNames() {
     return out;
 }
 
-int Screen::width() { return st().width; }
-int Screen::height() { return st().height; }
+int Screen::width() {
+    return st().width;
+}
+int Screen::height() {
+    return st().height;
+}
 void Screen::setSize(int w, int h) {
     st().width = w > 0 ? w : 1;
     st().height = h > 0 ? h : 1;
 }
 
-bool Input::getKey(Key k) { return k != Key::None && k != Key::Count && st().held[idx(k)]; }
-bool Input::getKeyDown(Key k) { return k != Key::None && k != Key::Count && st().down[idx(k)]; }
-bool Input::getKeyUp(Key k) { return k != Key::None && k != Key::Count && st().up[idx(k)]; }
+bool Input::getKey(Key k) {
+    return k != Key::None && k != Key::Count && st().held[idx(k)];
+}
+bool Input::getKeyDown(Key k) {
+    return k != Key::None && k != Key::Count && st().down[idx(k)];
+}
+bool Input::getKeyUp(Key k) {
+    return k != Key::None && k != Key::Count && st().up[idx(k)];
+}
 
 float Input::getAxis(std::string_view name) {
     if (name == "Jump") return getKey(Key::Space) ? 1.0f : 0.0f;
@@ -123,13 +153,19 @@ void Input::beginFrame() {
         }
     }
     for (auto& p : s.framePointers) {
-        if (p.kind == PointerInput::Kind::Down) s.pointersHeld.push_back(p.id);
-        else if (p.kind == PointerInput::Kind::Up) std::erase(s.pointersHeld, p.id);
+        if (p.kind == PointerInput::Kind::Down)
+            s.pointersHeld.push_back(p.id);
+        else if (p.kind == PointerInput::Kind::Up)
+            std::erase(s.pointersHeld, p.id);
     }
 }
 
-const std::vector<PointerInput>& Input::framePointers() { return st().framePointers; }
-bool Input::anyPointerHeld() { return !st().pointersHeld.empty(); }
+const std::vector<PointerInput>& Input::framePointers() {
+    return st().framePointers;
+}
+bool Input::anyPointerHeld() {
+    return !st().pointersHeld.empty();
+}
 
 void Input::reset() {
     auto& s = st();
@@ -143,6 +179,8 @@ void Input::reset() {
     s.up.fill(false);
 }
 
-InputSystem::InputSystem() { Input::reset(); }
+InputSystem::InputSystem() {
+    Input::reset();
+}
 
 }  // namespace rut

@@ -22,18 +22,26 @@ State& st() {
 }
 const char* name(AnalyticsSdk::Progression p) {
     switch (p) {
-        case AnalyticsSdk::Progression::Start: return "Start";
-        case AnalyticsSdk::Progression::Complete: return "Complete";
-        case AnalyticsSdk::Progression::Fail: return "Fail";
+        case AnalyticsSdk::Progression::Start:
+            return "Start";
+        case AnalyticsSdk::Progression::Complete:
+            return "Complete";
+        case AnalyticsSdk::Progression::Fail:
+            return "Fail";
     }
     return "?";
 }
-const char* name(AnalyticsSdk::AdAction a) { return a == AnalyticsSdk::AdAction::Show ? "Show" : "RewardReceived"; }
+const char* name(AnalyticsSdk::AdAction a) {
+    return a == AnalyticsSdk::AdAction::Show ? "Show" : "RewardReceived";
+}
 const char* name(AnalyticsSdk::AdType t) {
     switch (t) {
-        case AnalyticsSdk::AdType::RewardedVideo: return "RewardedVideo";
-        case AnalyticsSdk::AdType::Interstitial: return "Interstitial";
-        case AnalyticsSdk::AdType::Banner: return "Banner";
+        case AnalyticsSdk::AdType::RewardedVideo:
+            return "RewardedVideo";
+        case AnalyticsSdk::AdType::Interstitial:
+            return "Interstitial";
+        case AnalyticsSdk::AdType::Banner:
+            return "Banner";
     }
     return "?";
 }
@@ -64,8 +72,12 @@ bool AnalyticsSdk::isInitialized() {
 void AnalyticsSdk::progressionEvent(Progression status, const std::string& n) {
     append({{"event", "progression"}, {"status", name(status)}, {"progression", n}});
 }
-void AnalyticsSdk::adEvent(AdAction action, AdType type, const std::string& adSdkName, const std::string& placement) {
-    append({{"event", "ad"}, {"action", name(action)}, {"type", name(type)}, {"adSdkName", adSdkName},
+void AnalyticsSdk::adEvent(AdAction action, AdType type, const std::string& adSdkName,
+                           const std::string& placement) {
+    append({{"event", "ad"},
+            {"action", name(action)},
+            {"type", name(type)},
+            {"adSdkName", adSdkName},
             {"placement", placement}});
 }
 int AnalyticsSdk::eventCount() {

@@ -16,7 +16,8 @@ public:
     static void initialize();
     static bool isInitialized();
     static void progressionEvent(Progression status, const std::string& name);
-    static void adEvent(AdAction action, AdType type, const std::string& adSdkName, const std::string& placement);
+    static void adEvent(AdAction action, AdType type, const std::string& adSdkName,
+                        const std::string& placement);
     static int eventCount();
     static std::string lastEvent();  // the last JSON line written
     static void reset();

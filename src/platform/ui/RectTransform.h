@@ -8,7 +8,9 @@ namespace rut {
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
     Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-    bool contains(const Vector2& p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    bool contains(const Vector2& p) const {
+        return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+    }
 };
 
 // Layout of a UI object inside its parent's rectangle: anchors (fractions of the parent), pivot

@@ -47,14 +47,16 @@ Rect RectTransform::worldRect() const {
     // Scale about each ancestor's pivot, innermost first.
     Vector2 pivotPt{r.x + r.width * pivot.x, r.y + r.height * pivot.y};
     Vector2 s{transform().localScale().x, transform().localScale().y};
-    Rect out{pivotPt.x - (pivotPt.x - r.x) * s.x, pivotPt.y - (pivotPt.y - r.y) * s.y, r.width * s.x, r.height * s.y};
+    Rect out{pivotPt.x - (pivotPt.x - r.x) * s.x, pivotPt.y - (pivotPt.y - r.y) * s.y, r.width * s.x,
+             r.height * s.y};
     for (Transform* p = transform().parent(); p; p = p->parent()) {
         auto* pr = p->object().getComponent<RectTransform>();
         if (!pr || p->object().getComponent<Canvas>()) break;
         Rect prr = pr->rect();
         Vector2 pp{prr.x + prr.width * pr->pivot.x, prr.y + prr.height * pr->pivot.y};
         Vector2 ps{p->localScale().x, p->localScale().y};
-        out = {pp.x + (out.x - pp.x) * ps.x, pp.y + (out.y - pp.y) * ps.y, out.width * ps.x, out.height * ps.y};
+        out = {pp.x + (out.x - pp.x) * ps.x, pp.y + (out.y - pp.y) * ps.y, out.width * ps.x,
+               out.height * ps.y};
     }
     return out;
 }
@@ -134,16 +136,25 @@ Canvas* canvasOf(const SceneObject& o) {
 // Graphics
 
 static const std::pair<ImageType, const char*> kImageTypes[] = {{ImageType::Simple, "simple"},
-                                                                 {ImageType::Filled, "filled"}};
-static const std::pair<FillMethod, const char*> kFillMethods[] = {
-    {FillMethod::Horizontal, "horizontal"}, {FillMethod::Vertical, "vertical"}, {FillMethod::Radial360, "radial360"}};
+                                                                {ImageType::Filled, "filled"}};
+static const std::pair<FillMethod, const char*> kFillMethods[] = {{FillMethod::Horizontal, "horizontal"},
+                                                                  {FillMethod::Vertical, "vertical"},
+                                                                  {FillMethod::Radial360, "radial360"}};
 static const std::pair<TextAlign, const char*> kAligns[] = {
-    {TextAlign::UpperLeft, "upperLeft"}, {TextAlign::Upper, "upper"}, {TextAlign::UpperRight, "upperRight"},
-    {TextAlign::Left, "left"},           {TextAlign::Center, "center"}, {TextAlign::Right, "right"},
-    {TextAlign::LowerLeft, "lowerLeft"}, {TextAlign::Lower, "lower"},   {TextAlign::LowerRight, "lowerRight"}};
-std::span<const std::pair<ImageType, const char*>> enumNames(ImageType) { return kImageTypes; }
-std::span<const std::pair<FillMethod, const char*>> enumNames(FillMethod) { return kFillMethods; }
-std::span<const std::pair<TextAlign, const char*>> enumNames(TextAlign) { return kAligns; }
+    {TextAlign::UpperLeft, "upperLeft"},   {TextAlign::Upper, "upper"},
+    {TextAlign::UpperRight, "upperRight"}, {TextAlign::Left, "left"},
+    {TextAlign::Center, "center"},         {TextAlign::Right, "right"},
+    {TextAlign::LowerLeft, "lowerLeft"},   {TextAlign::Lower, "lower"},
+    {TextAlign::LowerRight, "lowerRight"}};
+std::span<const std::pair<ImageType, const char*>> enumNames(ImageType) {
+    return kImageTypes;
+}
+std::span<const std::pair<FillMethod, const char*>> enumNames(FillMethod) {
+    return kFillMethods;
+}
+std::span<const std::pair<TextAlign, const char*>> enumNames(TextAlign) {
+    return kAligns;
+}
 
 void Image::reflect(TypeBuilder<Image>& t) {
     t.field("color", &Image::color)
@@ -155,7 +166,9 @@ void Image::reflect(TypeBuilder<Image>& t) {
         .field("preserveAspect", &Image::preserveAspect);
 }
 
-void Image::setFillAmount(float f) { fillAmount = std::clamp(std::isnan(f) ? 0.0f : f, 0.0f, 1.0f); }
+void Image::setFillAmount(float f) {
+    fillAmount = std::clamp(std::isnan(f) ? 0.0f : f, 0.0f, 1.0f);
+}
 
 void Text::reflect(TypeBuilder<Text>& t) {
     t.field("color", &Text::color)
@@ -192,7 +205,9 @@ void Button::reflect(TypeBuilder<Button>& t) {
     t.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
 }
 
-void Button::onPointerClick(const PointerEvent&) { click(); }
+void Button::onPointerClick(const PointerEvent&) {
+    click();
+}
 
 void Button::click() {
     if (!interactable || !isActiveAndEnabled() || !groupInteractable(object())) return;
@@ -247,8 +262,12 @@ void Slider::setFromPointer(const PointerEvent& e) {
     setValue(minValue + n * (maxValue - minValue));
 }
 
-void Slider::onPointerDown(const PointerEvent& e) { setFromPointer(e); }
-void Slider::onDrag(const PointerEvent& e) { setFromPointer(e); }
+void Slider::onPointerDown(const PointerEvent& e) {
+    setFromPointer(e);
+}
+void Slider::onDrag(const PointerEvent& e) {
+    setFromPointer(e);
+}
 
 void InputField::reflect(TypeBuilder<InputField>& t) {
     t.field("text", &InputField::text)
@@ -269,7 +288,9 @@ void InputField::refresh() {
     if (auto* ph = placeholder.get()) ph->object().setActive(text.empty());
 }
 
-void InputField::onPointerClick(const PointerEvent&) { focus(); }
+void InputField::onPointerClick(const PointerEvent&) {
+    focus();
+}
 
 void InputField::focus() {
     if (!interactable) return;
@@ -363,7 +384,9 @@ void UISystem::focus(InputField* f) {
     g_focused = Ref<InputField>(f);
     if (old && old != f) old->endEdit();
 }
-InputField* UISystem::focused() { return g_focused.get(); }
+InputField* UISystem::focused() {
+    return g_focused.get();
+}
 
 static Component* handlerFor(Graphic* g) {
     for (Transform* t = &g->transform(); t; t = t->parent()) {
