@@ -29,7 +29,8 @@ struct Engine::RoutineEntry {
     bool running = false;
 
     ~RoutineEntry() {
-        for (auto h : stack) h.destroy();
+        // Innermost first: a child's locals may still refer to its parent's frame.
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) it->destroy();
     }
 };
 
@@ -114,6 +115,7 @@ void Engine::unregisterComponent(Component& c) {
         ++registryHoles_;
     }
     std::replace(pendingStarts_.begin(), pendingStarts_.end(), &c, static_cast<Component*>(nullptr));
+    std::replace(startBatch_.begin(), startBatch_.end(), &c, static_cast<Component*>(nullptr));
 }
 
 void Engine::enterEnabled(Component& c) {
@@ -133,15 +135,18 @@ void Engine::leaveEnabled(Component& c) {
 }
 
 void Engine::runStarts() {
-    auto batch = std::move(pendingStarts_);
+    // The batch is a member so that a component destroyed by another's onStart is taken out of it.
+    startBatch_ = std::move(pendingStarts_);
     pendingStarts_.clear();
-    for (Component* c : batch) {
+    for (size_t i = 0; i < startBatch_.size(); ++i) {
+        Component* c = startBatch_[i];
         if (!c) continue;
         c->pendingStart_ = false;
         if (c->destroyed_ || c->started_ || !c->enabledState_) continue;
         c->started_ = true;
         safeCall(*c, "onStart", [&] { c->onStart(); });
     }
+    startBatch_.clear();
 }
 
 void Engine::awaken(const std::vector<SceneObject*>& roots) {
@@ -183,15 +188,20 @@ void Engine::destroyImmediate(Component& c) {
 }
 
 void Engine::destroyNow(SceneObject& obj) {
+    // A destroy hook that destroys its own object (or one already on the way out) must not start
+    // a second round of hooks; the outer call finishes the job.
+    if (obj.destroyRequested_) return;
     std::vector<SceneObject*> doomed;
     markSubtree(obj, doomed);
-    // Disable first (children after parents), then destroy hooks, then free.
+    // Mark the whole tree first, so a hook that destroys a sibling of the tree sees it going.
+    for (SceneObject* o : doomed) o->destroyRequested_ = true;
+    // Disable first (children after parents), then destroy hooks, then free. Index loops: a hook
+    // may add components.
     for (SceneObject* o : doomed) {
         if (o->activeInHierarchy_) {
-            for (auto& c : o->components_) leaveEnabled(*c);
             o->activeInHierarchy_ = false;
+            for (size_t i = 0; i < o->components_.size(); ++i) leaveEnabled(*o->components_[i]);
         }
-        o->destroyRequested_ = true;
         stopRoutinesOf(*o);
     }
     for (SceneObject* o : doomed) {
@@ -207,13 +217,15 @@ void Engine::destroyNow(SceneObject& obj) {
             unregisterComponent(*c);
         }
     }
-    Scene* s = obj.scene_;
+    // Free the doomed objects wherever they live now (a hook may have moved one to another scene).
     std::vector<std::unique_ptr<SceneObject>> freed;
-    auto& objs = s->objects_;
-    for (auto& p : objs)
-        if (p && p->destroyRequested_ && std::find(doomed.begin(), doomed.end(), p.get()) != doomed.end())
-            freed.push_back(std::move(p));
-    std::erase_if(objs, [](auto& p) { return !p; });
+    for (SceneObject* o : doomed) {
+        auto& objs = o->scene_->objects_;
+        auto it = std::find_if(objs.begin(), objs.end(), [&](auto& p) { return p.get() == o; });
+        if (it == objs.end()) continue;
+        freed.push_back(std::move(*it));
+        objs.erase(it);
+    }
     // Components die before their objects so their destructors can still look at the object.
     for (auto& o : freed) o->components_.clear();
     freed.clear();
@@ -238,8 +250,30 @@ void Engine::processDestroyQueue() {
 void Engine::unloadScene(Scene& s) {
     if (!tearingDown_)
         for (auto& sys : systems_) sys->sceneUnloading(s);
-    for (SceneObject* r : s.rootObjects()) destroyNow(*r);
     s.loaded_ = false;
+    // Destroy hooks may create objects in the scene being unloaded (an effect spawned on death);
+    // they go too, with their hooks, for a few rounds. Whatever a hook keeps spawning after that
+    // is freed without hooks, so nothing is left holding a place in the component registry.
+    for (int round = 0; round < 8 && !s.objects_.empty(); ++round) {
+        std::vector<Ref<SceneObject>> roots;
+        for (SceneObject* r : s.rootObjects()) roots.emplace_back(r);
+        for (auto& r : roots)
+            if (r) destroyNow(*r);
+    }
+    if (s.objects_.empty()) return;
+    Log::error("Scene '" + s.name() + "': objects kept being created while it unloaded; freed without hooks");
+    for (auto& o : s.objects_) {
+        o->destroyRequested_ = true;
+        o->activeInHierarchy_ = false;
+        stopRoutinesOf(*o);
+        for (auto& c : o->components_) {
+            c->enabledState_ = false;
+            c->destroyed_ = true;
+            unregisterComponent(*c);
+        }
+    }
+    for (auto& o : s.objects_) o->components_.clear();
+    s.objects_.clear();
 }
 
 void Engine::moveToScene(SceneObject& root, Scene& target) {
@@ -432,8 +466,10 @@ void Engine::resumeEntry(RoutineEntry& e) {
     while (!e.stack.empty() && !e.dead && !e.life.expired()) {
         Routine::Handle top = e.stack.back();
         top.resume();
+        // Whatever is on top now (the routine itself, or a child it pushed and ran up to the
+        // child's first wait) is either waiting, which ends this resume, or finished, which hands
+        // control back to the routine below it.
         Routine::Handle now = e.stack.back();
-        if (now != top) continue;  // a child was pushed and has suspended: wait on it
         if (!now.done()) break;
         if (now.promise().error) {
             try {
@@ -467,6 +503,10 @@ void Engine::resumeEntry(RoutineEntry& e) {
 void Engine::resumeRoutines(Phase phase) {
     Phase saved = phase_;
     phase_ = phase;
+    // Game time is a sum of float frame times, so a wait of 0.1 s at 50 fps would land a hair short
+    // after five frames and slip to the sixth; a small fraction of a frame of slack absorbs that.
+    const double gameSlack = 1e-3 * time_.deltaTime + 1e-9;
+    const double realSlack = 1e-3 * time_.unscaledDeltaTime + 1e-9;
     size_t n = routines_.size();  // routines started now wait for the next round
     for (size_t i = 0; i < n && i < routines_.size(); ++i) {
         RoutineEntry& e = *routines_[i];
@@ -483,10 +523,12 @@ void Engine::resumeRoutines(Phase phase) {
                 ready = phase == Phase::Routines && time_.frameCount > e.setFrame;
                 break;
             case Wait::Kind::Seconds:
-                ready = phase == Phase::Routines && time_.frameCount > e.setFrame && time_.time >= e.wakeAt;
+                ready = phase == Phase::Routines && time_.frameCount > e.setFrame &&
+                        time_.time + gameSlack >= e.wakeAt;
                 break;
             case Wait::Kind::RealSeconds:
-                ready = phase == Phase::Routines && time_.frameCount > e.setFrame && time_.realtime >= e.wakeAt;
+                ready = phase == Phase::Routines && time_.frameCount > e.setFrame &&
+                        time_.realtime + realSlack >= e.wakeAt;
                 break;
             case Wait::Kind::Until:
                 if (phase == Phase::Routines && time_.frameCount > e.setFrame) {

@@ -216,6 +216,7 @@ private:
     std::vector<Component*> registry_;
     size_t registryHoles_ = 0;
     std::vector<Component*> pendingStarts_;
+    std::vector<Component*> startBatch_;  // the starts being run now
     std::vector<Ref<SceneObject>> destroyQueue_;
     std::vector<Ref<Component>> destroyComponentQueue_;
     std::vector<std::shared_ptr<SceneLoadOperation>> loads_;
