@@ -9,7 +9,7 @@
 namespace rut {
 
 namespace detail {
-extern thread_local std::vector<Routine::Handle>* currentRoutineStack;
+std::vector<Routine::Handle>*& currentRoutineStack();
 }
 
 namespace {
@@ -303,7 +303,7 @@ bool Engine::loadScene(const std::string& name) {
 }
 
 bool Engine::loadScene(int buildIndex) {
-    auto op = startAsync(buildIndex);
+    auto op = startAsync(buildIndex, false);
     if (!op) return false;
     // A plain load does its reading now; only the activation waits for the frame's end.
     op->parsed_ = op->job_.get();
@@ -347,7 +347,7 @@ std::shared_ptr<SceneLoadOperation> Engine::loadSceneAsync(int buildIndex) {
     return op;
 }
 
-std::shared_ptr<SceneLoadOperation> Engine::startAsync(int buildIndex) {
+std::shared_ptr<SceneLoadOperation> Engine::startAsync(int buildIndex, bool onWorker) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
         Log::error("Scene build index " + std::to_string(buildIndex) + " is outside the build list (" +
                    std::to_string(buildList_.size()) + " scenes)");
@@ -366,7 +366,9 @@ std::shared_ptr<SceneLoadOperation> Engine::startAsync(int buildIndex) {
     auto src = source_;
     auto err = op->error_;
     std::string path = op->path_;
-    op->job_ = std::async(std::launch::async, [src, path, err] { return src->parse(path, *err); });
+    // A plain load would only wait for the worker: read it here instead.
+    op->job_ = std::async(onWorker ? std::launch::async : std::launch::deferred,
+                          [src, path, err] { return src->parse(path, *err); });
     loads_.push_back(op);
     return op;
 }
@@ -461,8 +463,8 @@ size_t Engine::routineCount() const {
 
 void Engine::resumeEntry(RoutineEntry& e) {
     e.running = true;
-    auto* saved = detail::currentRoutineStack;
-    detail::currentRoutineStack = &e.stack;
+    auto* saved = detail::currentRoutineStack();
+    detail::currentRoutineStack() = &e.stack;
     while (!e.stack.empty() && !e.dead && !e.life.expired()) {
         Routine::Handle top = e.stack.back();
         top.resume();
@@ -484,7 +486,7 @@ void Engine::resumeEntry(RoutineEntry& e) {
         now.destroy();
         e.stack.pop_back();
     }
-    detail::currentRoutineStack = saved;
+    detail::currentRoutineStack() = saved;
     e.running = false;
     if (e.stack.empty()) {
         e.dead = true;

@@ -205,7 +205,7 @@ private:
     void destroyNow(SceneObject& obj);
     void unloadScene(Scene& s);
     void moveToScene(SceneObject& root, Scene& target);
-    std::shared_ptr<SceneLoadOperation> startAsync(int buildIndex);
+    std::shared_ptr<SceneLoadOperation> startAsync(int buildIndex, bool onWorker = true);
 
     std::vector<SceneInfo> buildList_;
     std::shared_ptr<SceneSource> source_;

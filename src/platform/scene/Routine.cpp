@@ -4,19 +4,24 @@ namespace rut {
 
 namespace detail {
 // The stack of the routine being resumed; a child awaited inside it is pushed here.
-thread_local std::vector<Routine::Handle>* currentRoutineStack = nullptr;
+std::vector<Routine::Handle>*& currentRoutineStack() {
+    // Kept inside a function: an extern thread_local shared across files miscompiles with the
+    // sanitizers at -O2 (the access goes through a null wrapper).
+    thread_local std::vector<Routine::Handle>* stack = nullptr;
+    return stack;
+}
 }  // namespace detail
 
 std::coroutine_handle<> Routine::await_suspend(Handle parent) {
     Handle child = release();
     parent.promise().wait = Wait{Wait::Kind::Child};
-    if (!detail::currentRoutineStack) {
+    if (!detail::currentRoutineStack()) {
         // Awaited outside the engine's scheduler: nothing can resume it later, so finish the
         // child here and go on.
         child.destroy();
         return parent;
     }
-    detail::currentRoutineStack->push_back(child);
+    detail::currentRoutineStack()->push_back(child);
     return child;
 }
 
