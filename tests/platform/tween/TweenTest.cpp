@@ -46,8 +46,12 @@ protected:
     TweenSystem* tweens = nullptr;
     SceneObject& obj = SceneObject::create("Target");
 };
+using tweenPlayback = TweenTest;
+using tweenLifetime = TweenTest;
+using tweenShake = TweenTest;
+using tweenPlayer = TweenTest;
 
-TEST_F(TweenTest, ScaleYoyoSwingsBetweenStartAndEndEachPeriodAndNeverCompletes) {
+TEST_F(tweenPlayback, ScaleYoyoSwingsBetweenStartAndEndEachPeriodAndNeverCompletes) {
     int completions = 0;
     Tween::scale(obj.transform(), Vector3(1.1f, 1.1f, 1.1f), 0.2f)
         .setEase(Ease::Linear)
@@ -75,7 +79,7 @@ TEST_F(TweenTest, ScaleYoyoSwingsBetweenStartAndEndEachPeriodAndNeverCompletes) 
     EXPECT_EQ(completions, 0);
 }
 
-TEST_F(TweenTest, RelativeEndIsAnOffsetFromTheStartAbsoluteEndIsTheValue) {
+TEST_F(tweenPlayback, RelativeEndIsAnOffsetFromTheStartAbsoluteEndIsTheValue) {
     struct Case {
         const char* name;
         std::function<TweenHandle(Transform&)> make;
@@ -116,7 +120,7 @@ TEST_F(TweenTest, RelativeEndIsAnOffsetFromTheStartAbsoluteEndIsTheValue) {
     }
 }
 
-TEST_F(TweenTest, DelayWaitsThenStartsFromWhereTheValueIsThen) {
+TEST_F(tweenPlayback, DelayWaitsThenStartsFromWhereTheValueIsThen) {
     int updates = 0, completions = 0;
     moveX(0.5f).setDelay(0.5f).onUpdate([&] { ++updates; }).onComplete([&] { ++completions; });
     step(15);
@@ -131,7 +135,7 @@ TEST_F(TweenTest, DelayWaitsThenStartsFromWhereTheValueIsThen) {
     EXPECT_EQ(completions, 1);
 }
 
-TEST_F(TweenTest, OnCompleteRunsOnceWhenTheLastLoopEnds) {
+TEST_F(tweenPlayback, OnCompleteRunsOnceWhenTheLastLoopEnds) {
     struct Case {
         int loops;
         LoopType type;
@@ -156,7 +160,7 @@ TEST_F(TweenTest, OnCompleteRunsOnceWhenTheLastLoopEnds) {
     }
 }
 
-TEST_F(TweenTest, KillLeavesTheValueOrCompletesIt) {
+TEST_F(tweenPlayback, KillLeavesTheValueOrCompletesIt) {
     struct Case {
         int loops;
         bool complete;
@@ -180,7 +184,7 @@ TEST_F(TweenTest, KillLeavesTheValueOrCompletesIt) {
     }
 }
 
-TEST_F(TweenTest, RewindReturnsToTheStartAndHoldsUntilPlayed) {
+TEST_F(tweenPlayback, RewindReturnsToTheStartAndHoldsUntilPlayed) {
     obj.transform().setLocalPosition(Vector3(2, 0, 0));
     int completions = 0;
     const TweenHandle h = moveX(0.5f).setDelay(0.25f).onComplete([&] { ++completions; });
@@ -199,7 +203,7 @@ TEST_F(TweenTest, RewindReturnsToTheStartAndHoldsUntilPlayed) {
     EXPECT_EQ(completions, 1);
 }
 
-TEST_F(TweenTest, TweenDiesSilentlyWithItsTarget) {
+TEST_F(tweenLifetime, TweenDiesSilentlyWithItsTarget) {
     struct Case {
         const char* name;
         std::function<void(SceneObject& parent, SceneObject& child)> destroy;
@@ -234,7 +238,7 @@ TEST_F(TweenTest, TweenDiesSilentlyWithItsTarget) {
     }
 }
 
-TEST_F(TweenTest, KillTweensOfAnObjectTakesThoseOfItsTransformAndComponents) {
+TEST_F(tweenLifetime, KillTweensOfAnObjectTakesThoseOfItsTransformAndComponents) {
     Tint& tint = obj.addComponent<Tint>();
     SceneObject& other = SceneObject::create("Other");
     const TweenHandle a = Tween::scale(obj.transform(), 2, 1);
@@ -249,7 +253,7 @@ TEST_F(TweenTest, KillTweensOfAnObjectTakesThoseOfItsTransformAndComponents) {
     expectNear(other.transform().localScale(), Vector3(2, 2, 2), 0);
 }
 
-TEST_F(TweenTest, UnscaledTweensRunWhileGameTimeIsStopped) {
+TEST_F(tweenPlayback, UnscaledTweensRunWhileGameTimeIsStopped) {
     const TweenHandle scaled = moveX(0.5f);
     float volume = 0;
     const TweenHandle unscaled =
@@ -265,7 +269,7 @@ TEST_F(TweenTest, UnscaledTweensRunWhileGameTimeIsStopped) {
     EXPECT_TRUE(scaled.isActive());
 }
 
-TEST_F(TweenTest, ShakeStaysWithinStrengthAndEndsWhereItBegan) {
+TEST_F(tweenShake, ShakeStaysWithinStrengthAndEndsWhereItBegan) {
     enum class Kind { Position, Rotation, Scale };
     struct Case {
         Kind kind;
@@ -320,7 +324,7 @@ TEST_F(TweenTest, ShakeStaysWithinStrengthAndEndsWhereItBegan) {
     }
 }
 
-TEST_F(TweenTest, PunchScaleOvershootsThenSettles) {
+TEST_F(tweenShake, PunchScaleOvershootsThenSettles) {
     Tween::punchScale(obj.transform(), Vector3(0.5f, 0.5f, 0.5f), 0.5f, 10, 1);
     float highest = 1, lowest = 1;
     for (int i = 0; i < 40; ++i) {
@@ -333,7 +337,7 @@ TEST_F(TweenTest, PunchScaleOvershootsThenSettles) {
     expectNear(obj.transform().localScale(), Vector3(1, 1, 1), 1e-5f);
 }
 
-TEST(tweenSystem, WithoutATweenSystemNothingIsMade) {
+TEST(tweenSystem, WithoutOneNoTweenIsMade) {
     Engine engine;
     SceneObject& o = SceneObject::create("Target");
     const TweenHandle h = Tween::scale(o.transform(), 2, 0.1f).setLoops(3);
@@ -342,7 +346,7 @@ TEST(tweenSystem, WithoutATweenSystemNothingIsMade) {
     EXPECT_EQ(o.transform().localScale(), Vector3::one());
 }
 
-TEST_F(TweenTest, TweenPlayerFromDataPlaysOnEnableAndRewindsOnDisable) {
+TEST_F(tweenPlayer, TweenPlayerFromDataPlaysOnEnableAndRewindsOnDisable) {
     registerTweenTypes();
     const TypeInfo* info = TypeRegistry::instance().find("TweenPlayer");
     ASSERT_NE(info, nullptr);
