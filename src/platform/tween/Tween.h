@@ -66,7 +66,7 @@ public:
     // Ties the tween's life to `target` (replacing any earlier target).
     TweenHandle bindTo(const Lifetime& target) const;
     TweenHandle onComplete(std::function<void()> fn) const;
-    // After every frame that changed the value.
+    // After each update once the delay is over.
     TweenHandle onUpdate(std::function<void()> fn) const;
 
     // Stops the tween for good. With `complete` the value jumps to where the tween would end (an
