@@ -16,6 +16,7 @@
 #include "platform/data/Assets.h"
 #include "platform/input/Input.h"
 #include "platform/sdk/AnalyticsSdk.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/UISystem.h"
 
 namespace {
@@ -93,6 +94,7 @@ bool GameApp::start(std::string& error) {
     engine_->setSceneSource(std::make_shared<rut::JsonSceneSource>());
     engine_->addSystem<rut::InputSystem>();
     engine_->addSystem<rut::UISystem>();
+    engine_->addSystem<rut::TweenSystem>();
     engine_->addSystem<StoreSystem>(*store_);
     rut::Screen::setSize(540, 960);
     if (!engine_->loadSceneNow(0)) {
@@ -103,15 +105,7 @@ bool GameApp::start(std::string& error) {
 }
 
 int GameApp::runHeadless() {
-    std::vector<ScriptAction> actions;
-    if (!options_.scriptFile.empty()) {
-        std::string error;
-        if (!loadScript(options_.scriptFile, options_.fps, actions, error)) {
-            std::fprintf(stderr, "ruttrack: %s\n", error.c_str());
-            return 2;
-        }
-    }
-    ScriptRunner script(std::move(actions));
+    ScriptRunner script(std::move(script_));
 
     std::unique_ptr<std::ofstream> traceFile;
     std::ostream* trace = nullptr;

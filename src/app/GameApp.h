@@ -1,8 +1,10 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Options.h"
+#include "app/Script.h"
 #include "platform/scene/Engine.h"
 #include "platform/store/Store.h"
 
@@ -16,12 +18,15 @@ public:
     bool start(std::string& error);
     // Runs headless until the frame or time limit, a quit action or a stop signal. Returns the exit code.
     int runHeadless();
+    // The script of the run, read and checked before start.
+    void setScript(std::vector<ScriptAction> actions) { script_ = std::move(actions); }
 
     rut::Engine& engine() { return *engine_; }
     rut::Store& store() { return *store_; }
 
 private:
     Options options_;
+    std::vector<ScriptAction> script_;
     std::unique_ptr<rut::Engine> engine_;
     std::unique_ptr<rut::Store> store_;
 };

@@ -23,14 +23,16 @@ int main(int argc, char** argv) {
         options.headless = true;
     }
     // A bad script is an error before anything runs.
+    // A bad script is an error before anything runs; it is read once (it may be a pipe).
+    std::vector<ScriptAction> script;
     if (!options.scriptFile.empty()) {
-        std::vector<ScriptAction> check;
-        if (!loadScript(options.scriptFile, options.fps, check, error)) {
+        if (!loadScript(options.scriptFile, options.fps, script, error)) {
             std::fprintf(stderr, "ruttrack: %s\n", error.c_str());
             return 2;
         }
     }
     GameApp app(options);
+    app.setScript(std::move(script));
     if (!app.start(error)) {
         std::fprintf(stderr, "ruttrack: %s\n", error.c_str());
         return 1;

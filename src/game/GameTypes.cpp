@@ -6,6 +6,8 @@
 #include "platform/anim/Animator.h"
 #include "platform/data/Reflect.h"
 #include "platform/fx/ParticleSystem.h"
+#include "platform/spline/SplineComputer.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/ui/UISystem.h"
 #include "services/Analytics.h"
 #include "ui/UIManager.h"
@@ -16,6 +18,8 @@ void registerGameTypes() {
     rut::registerUITypes();
     rut::registerFxTypes();
     rut::registerAnimTypes();
+    rut::registerTweenTypes();
+    rut::registerSplineTypes();
     auto& r = rut::TypeRegistry::instance();
     r.add<MainManager>();
     r.add<Level>();

@@ -1,6 +1,7 @@
 #include "game/Level.h"
 
 #include "game/MainManager.h"
+#include "platform/core/Log.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Engine.h"
 #include "ui/UIManager.h"
@@ -10,6 +11,7 @@ void Level::reflect(rut::TypeBuilder<Level>& t) {
     t.field("startPos", &Level::startPos)
         .field("finalPos", &Level::finalPos)
         .field("isAi", &Level::isAi)
+        .field("enemyProjector", &Level::enemyProjector)
         .field("aiCarTransform", &Level::aiCarTransform)
         .field("fuelTimeMax", &Level::fuelTimeMax);
 }
@@ -22,6 +24,8 @@ void Level::OnLevelStarted() {
     auto& e = rut::Engine::current();
     myCar = rut::Ref<rut::SceneObject>(e.findObject("me"));
     enemyCar = rut::Ref<rut::SceneObject>(e.findObject("enemy"));
+    myProjector = rut::Ref<rut::SplineProjector>(myCar ? myCar->getComponent<rut::SplineProjector>() : nullptr);
+    if (!myCar) rut::Log::error("Level: the scene has no object named \"me\"; progress cannot be measured");
 }
 
 void Level::onFrame() {
@@ -35,4 +39,7 @@ void Level::onFrame() {
     if (mm && !mm->fastStart)
         if (UIManager* ui = UIManager::Instance.get(); ui && ui->aiPanelInGame)
             ui->aiPanelInGame->setActive(false);
+    if (rut::SplineProjector* p = myProjector.get())
+        if (UIManager* ui = UIManager::Instance.get(); ui && ui->gameProgressSlider)
+            ui->gameProgressSlider->setValue(p->getPercent() * 10.0f);
 }

@@ -2,6 +2,8 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/spline/SplineComputer.h"
+#include "platform/spline/SplineProjector.h"
 
 // The one level component of a level scene: start and finish, progress marker, rival, fuel.
 class Level : public rut::Component {
@@ -12,6 +14,9 @@ public:
     bool isAi = false;
     rut::Ref<rut::SceneObject> myCar;
     rut::Ref<rut::SceneObject> enemyCar;
+    rut::Ref<rut::SplineComputer> spline;
+    rut::Ref<rut::SplineProjector> myProjector;
+    rut::Ref<rut::SplineProjector> enemyProjector;
     rut::Ref<rut::Transform> aiCarTransform;
     float fuelTimeMax = 0;
     float fuelTime = 0;

@@ -210,3 +210,22 @@ TEST_F(GameFixture, WaterSplashesComeFromThePoolInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameFixture, ProgressSliderFollowsTheMarkerOnlyOnceTheRaceStarted) {
+    launch();
+    frames(10);
+    auto slider = [&] {
+        auto* ui = UIManager::Instance.get();
+        return ui && ui->gameProgressSlider ? ui->gameProgressSlider->value : -1.0f;
+    };
+    EXPECT_EQ(slider(), 0.0f);
+    ASSERT_TRUE(click("TapToStartButton"));
+    frames(3);
+    // The marker runs 11 units ahead of the car standing at the start of a 150-unit straight.
+    EXPECT_NEAR(slider(), 11.0f / 150.0f * 10.0f, 0.02f);
+    EXPECT_FALSE(engine->findObject("RivalPanel"));  // hidden every frame in normal play
+}
+
+}  // namespace
