@@ -38,12 +38,13 @@ Caches& caches() {
 
 void report(const std::vector<LoadError>& errors) {
     auto& c = caches();
-    std::lock_guard lock(c.mutex);
-    for (auto& e : errors) {
-        Log::error(e.text());
-        c.recent.push_back(e);
+    {
+        std::lock_guard lock(c.mutex);
+        for (auto& e : errors) c.recent.push_back(e);
+        if (c.recent.size() > 1000) c.recent.erase(c.recent.begin(), c.recent.begin() + 500);
     }
-    if (c.recent.size() > 1000) c.recent.erase(c.recent.begin(), c.recent.begin() + 500);
+    // Logged outside the lock: a log listener may well ask for the recent errors.
+    for (auto& e : errors) Log::error(e.text());
 }
 
 bool parseJsonText(const std::string& text, Json& out, std::string& why) {
@@ -249,10 +250,13 @@ std::vector<std::string> TypeRegistry::names() const {
 
 std::shared_ptr<void> loadAssetRecord(const std::string& path, const TypeInfo& info,
                                       const std::function<std::shared_ptr<void>()>& make, LoadContext& ctx) {
+    // Records are untyped in the cache, so the key carries the type: a file read as two types must
+    // never hand one type's record to a reader of the other.
+    const std::string key = info.name + "\n" + path;
     {
         auto& c = caches();
         std::lock_guard lock(c.mutex);
-        if (auto it = c.records.find(path); it != c.records.end()) return it->second;
+        if (auto it = c.records.find(key); it != c.records.end()) return it->second;
     }
     Json j;
     std::string why;
@@ -275,7 +279,7 @@ std::shared_ptr<void> loadAssetRecord(const std::string& path, const TypeInfo& i
     report(errors);
     auto& c = caches();
     std::lock_guard lock(c.mutex);
-    c.records[path] = rec;
+    c.records[key] = rec;
     return rec;
 }
 
@@ -294,7 +298,12 @@ void FieldTraits<int32_t>::read(int32_t& m, const Json& j, LoadContext& ctx) {
         if (v < INT32_MIN || v > INT32_MAX) ctx.error("integer out of range");
         else m = static_cast<int32_t>(v);
     } else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>()) {
-        m = static_cast<int32_t>(j.get<double>());
+        // Checked before the cast: converting an out-of-range double is undefined.
+        double d = j.get<double>();
+        if (d < INT32_MIN || d > INT32_MAX)
+            ctx.error("integer out of range");
+        else
+            m = static_cast<int32_t>(d);
     } else {
         ctx.error(std::string("expected an integer, got ") + jsonKindName(j));
     }
@@ -308,6 +317,14 @@ void FieldTraits<uint32_t>::read(uint32_t& m, const Json& j, LoadContext& ctx) {
     } else {
         ctx.error(std::string("expected a non-negative integer, got ") + jsonKindName(j));
     }
+}
+
+void FieldTraits<double>::read(double& m, const Json& j, LoadContext& ctx) {
+    double d;
+    if (readNumber(j, d))
+        m = d;
+    else
+        ctx.error(std::string("expected a number, got ") + jsonKindName(j));
 }
 
 void FieldTraits<float>::read(float& m, const Json& j, LoadContext& ctx) {
@@ -395,33 +412,45 @@ static CurveWrap readWrap(const Json& j, LoadContext& ctx) {
     return CurveWrap::Clamp;
 }
 
+static bool readCurveKeys(const Json& keys, std::vector<Keyframe>& ks, LoadContext& ctx) {
+    if (!keys.is_array()) {
+        ctx.error(std::string("expected curve keys [[time, value, inTangent, outTangent], ...], got ") +
+                  jsonKindName(keys));
+        return false;
+    }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        auto g = ctx.push(i);
+        float v[4] = {0, 0, 0, 0};
+        if (!readFloats(keys[i], v, 2, ctx, "a key [time, value, inTangent, outTangent]")) return false;
+        ks.push_back({v[0], v[1], v[2], v[3]});
+    }
+    return true;
+}
+
 static void readCurveInline(AnimationCurve& m, const Json& j, LoadContext& ctx) {
-    const Json* keys = &j;
     AnimationCurve c;
+    std::vector<Keyframe> ks;
     if (j.is_object()) {
+        bool haveKeys = false;
         for (auto it = j.begin(); it != j.end(); ++it) {
             auto g = ctx.push(it.key());
-            if (it.key() == "keys") keys = &it.value();
-            else if (it.key() == "preWrap") c.preWrap = readWrap(it.value(), ctx);
-            else if (it.key() == "postWrap") c.postWrap = readWrap(it.value(), ctx);
-            else ctx.error("unknown field '" + it.key() + "' of a curve");
+            if (it.key() == "keys") {
+                haveKeys = true;
+                if (!readCurveKeys(it.value(), ks, ctx)) return;
+            } else if (it.key() == "preWrap") {
+                c.preWrap = readWrap(it.value(), ctx);
+            } else if (it.key() == "postWrap") {
+                c.postWrap = readWrap(it.value(), ctx);
+            } else {
+                ctx.error("unknown field '" + it.key() + "' of a curve");
+            }
         }
-        if (keys == &j) {
+        if (!haveKeys) {
             ctx.error("a curve needs \"keys\"");
             return;
         }
-    }
-    if (!keys->is_array()) {
-        ctx.error(std::string("expected curve keys [[time, value, inTangent, outTangent], ...], got ") +
-                  jsonKindName(*keys));
+    } else if (!readCurveKeys(j, ks, ctx)) {
         return;
-    }
-    std::vector<Keyframe> ks;
-    for (size_t i = 0; i < keys->size(); ++i) {
-        auto g = ctx.push(i);
-        float v[4] = {0, 0, 0, 0};
-        if (!readFloats((*keys)[i], v, 2, ctx, "a key [time, value, inTangent, outTangent]")) return;
-        ks.push_back({v[0], v[1], v[2], v[3]});
     }
     auto pre = c.preWrap, post = c.postWrap;
     m = AnimationCurve(std::move(ks));
@@ -535,7 +564,10 @@ void FieldTraits<CallList>::read(CallList& m, const Json& j, LoadContext& ctx) {
         }
         CallList::Bound& b = m.bound[i];
         b.method = mi;
-        b.dynamic = c.value("dynamic", false);
+        if (c.contains("dynamic")) {
+            auto gd = ctx.push("dynamic");
+            readField(b.dynamic, c["dynamic"], ctx);
+        }
         if (c.contains("arg")) {
             const Json& a = c["arg"];
             switch (mi->arg) {
@@ -631,6 +663,23 @@ void applyPlacement(SceneObject& o, const Json& node, LoadContext& ctx) {
 
 SceneObject* buildNode(const Json& node, Scene& scene, Transform* parent, LoadContext& ctx);
 
+// The templates being built on this thread, outermost first: a template that holds an instance of
+// itself (directly or through others) would otherwise recurse until the stack runs out.
+std::vector<std::string>& templatesInProgress() {
+    thread_local std::vector<std::string> paths;
+    return paths;
+}
+struct TemplateInProgress {
+    explicit TemplateInProgress(const std::string& path) { templatesInProgress().push_back(path); }
+    ~TemplateInProgress() { templatesInProgress().pop_back(); }
+    TemplateInProgress(const TemplateInProgress&) = delete;
+    TemplateInProgress& operator=(const TemplateInProgress&) = delete;
+};
+bool templateInProgress(const std::string& path) {
+    auto& p = templatesInProgress();
+    return std::find(p.begin(), p.end(), path) != p.end();
+}
+
 SceneObject* buildTemplateInstance(const Json& node, Scene& scene, Transform* parent, LoadContext& ctx) {
     std::string path;
     {
@@ -641,6 +690,11 @@ SceneObject* buildTemplateInstance(const Json& node, Scene& scene, Transform* pa
         }
         path = node["template"].get<std::string>();
     }
+    if (templateInProgress(path)) {
+        auto g = ctx.push("template");
+        ctx.error("template '" + path + "' contains itself");
+        return nullptr;
+    }
     Template t = loadTemplate(path);
     if (!t) {
         auto g = ctx.push("template");
@@ -648,7 +702,11 @@ SceneObject* buildTemplateInstance(const Json& node, Scene& scene, Transform* pa
         return nullptr;
     }
     LoadContext sub(path, ctx.errors());
-    SceneObject* root = buildNode(t.doc->root, scene, parent, sub);
+    SceneObject* root = nullptr;
+    {
+        TemplateInProgress building(path);
+        root = buildNode(t.doc->root, scene, parent, sub);
+    }
     sub.resolveDeferred();
     if (!root) return nullptr;
     for (auto it = node.begin(); it != node.end(); ++it) {
@@ -688,8 +746,11 @@ SceneObject* buildNode(const Json& node, Scene& scene, Transform* parent, LoadCo
         auto g = ctx.push("name");
         readField(name, node["name"], ctx);
     }
+    // A template's top object is a root of its file wherever the copy goes, so the template's own
+    // paths ("Crate/Lid") resolve the same under a parent as at the top of a scene.
+    const bool fileRoot = !parent || ctx.scope().all.empty();
     SceneObject& o = SceneObject::createDormant(scene, name, parent);
-    if (!parent) ctx.scope().roots.push_back(&o);
+    if (fileRoot) ctx.scope().roots.push_back(&o);
     registerInScope(ctx, o, node);
     for (auto it = node.begin(); it != node.end(); ++it) {
         if (std::find(kNodeKeys.begin(), kNodeKeys.end(), it.key()) == kNodeKeys.end()) {
@@ -718,14 +779,22 @@ SceneObject* buildNode(const Json& node, Scene& scene, Transform* parent, LoadCo
                     ctx.error("unknown component type '" + type + "'");
                     continue;
                 }
-                auto comp = info->createComponent();
-                if (c.contains("enabled")) {
-                    auto ge = ctx.push("enabled");
-                    bool en = true;
-                    readField(en, c["enabled"], ctx);
-                    comp->setEnabled(en);
+                // A component's constructor or a field reader may throw; that loses this
+                // component, not the rest of the file.
+                std::unique_ptr<Component> comp;
+                try {
+                    comp = info->createComponent();
+                    if (c.contains("enabled")) {
+                        auto ge = ctx.push("enabled");
+                        bool en = true;
+                        readField(en, c["enabled"], ctx);
+                        comp->setEnabled(en);
+                    }
+                    readRecord(comp.get(), *info, c, ctx, {"type", "enabled"});
+                } catch (const std::exception& ex) {
+                    ctx.error("reading a " + type + " threw: " + ex.what());
+                    continue;
                 }
-                readRecord(comp.get(), *info, c, ctx, {"type", "enabled"});
                 o.addComponent(std::move(comp));
             }
         }
@@ -774,6 +843,22 @@ Template loadTemplate(const std::string& assetPath) {
     return {assetPath, doc};
 }
 
+namespace {
+// Builds a copy of the template, dormant, with its references resolved and its errors reported.
+SceneObject* buildCopy(const Template& t, Scene& scene, Transform* parent) {
+    std::vector<LoadError> errors;
+    LoadContext ctx(t.path, errors);
+    SceneObject* root = nullptr;
+    {
+        TemplateInProgress building(t.path);
+        root = buildNode(t.doc->root, scene, parent, ctx);
+    }
+    ctx.resolveDeferred();
+    report(errors);
+    return root;
+}
+}  // namespace
+
 SceneObject* instantiate(const Template& t, Transform* parent) {
     if (!t) {
         Log::error("instantiate: empty template" + (t.path.empty() ? std::string() : " '" + t.path + "'"));
@@ -781,11 +866,7 @@ SceneObject* instantiate(const Template& t, Transform* parent) {
     }
     Engine& e = Engine::current();
     Scene& scene = parent ? *parent->object().scene() : e.activeScene();
-    std::vector<LoadError> errors;
-    LoadContext ctx(t.path, errors);
-    SceneObject* root = buildNode(t.doc->root, scene, parent, ctx);
-    ctx.resolveDeferred();
-    report(errors);
+    SceneObject* root = buildCopy(t, scene, parent);
     if (root) e.awaken({root});
     return root;
 }
@@ -794,11 +875,7 @@ SceneObject* instantiate(const Template& t, const Vector3& position, const Quate
     if (!t) return instantiate(t, parent);
     Engine& e = Engine::current();
     Scene& scene = parent ? *parent->object().scene() : e.activeScene();
-    std::vector<LoadError> errors;
-    LoadContext ctx(t.path, errors);
-    SceneObject* root = buildNode(t.doc->root, scene, parent, ctx);
-    ctx.resolveDeferred();
-    report(errors);
+    SceneObject* root = buildCopy(t, scene, parent);
     if (!root) return nullptr;
     root->transform().setPositionAndRotation(position, rotation);
     e.awaken({root});

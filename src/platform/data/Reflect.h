@@ -159,11 +159,7 @@ struct FieldTraits<float> {
 };
 template <>
 struct FieldTraits<double> {
-    static void read(double& m, const Json& j, LoadContext& ctx) {
-        float f = static_cast<float>(m);
-        FieldTraits<float>::read(f, j, ctx);
-        m = f;
-    }
+    static void read(double& m, const Json& j, LoadContext& ctx);
 };
 template <>
 struct FieldTraits<std::string> {

@@ -293,6 +293,19 @@ void Engine::moveToScene(SceneObject& root, Scene& target) {
 // ---------------------------------------------------------------------------------------------
 // Scene loading
 
+// Waits for the worker's parse. A source that throws there fails the load instead of the frame.
+static std::shared_ptr<ParsedScene> joinParse(std::future<std::shared_ptr<ParsedScene>>& job,
+                                              std::string& error) {
+    try {
+        return job.get();
+    } catch (const std::exception& ex) {
+        error = std::string("reading the scene threw: ") + ex.what();
+    } catch (...) {
+        error = "reading the scene threw";
+    }
+    return nullptr;
+}
+
 bool Engine::loadScene(const std::string& name) {
     int i = buildIndexOf(name);
     if (i < 0) {
@@ -306,7 +319,7 @@ bool Engine::loadScene(int buildIndex) {
     auto op = startAsync(buildIndex, false);
     if (!op) return false;
     // A plain load does its reading now; only the activation waits for the frame's end.
-    op->parsed_ = op->job_.get();
+    op->parsed_ = joinParse(op->job_, *op->error_);
     if (!op->parsed_) {
         Log::error("Cannot load scene '" + op->name_ + "': " + *op->error_);
         op->failed_ = op->done_ = true;
@@ -381,7 +394,7 @@ void Engine::processSceneLoads(bool activationPhase) {
             // Joined at the first frame after the request, so a run is the same every time
             // however fast the worker was.
             if (time_.frameCount <= op->startFrame_ && activationPhase) return;
-            op->parsed_ = op->job_.get();
+            op->parsed_ = joinParse(op->job_, *op->error_);
             if (!op->parsed_) {
                 Log::error("Cannot load scene '" + op->name_ + "': " + *op->error_);
                 op->failed_ = op->done_ = true;
@@ -402,12 +415,22 @@ void Engine::activate(SceneLoadOperation& op) {
     scenes_.clear();
     scenes_.push_back(std::make_unique<Scene>(op.name_, op.path_, op.buildIndex_));
     active_ = scenes_.back().get();
-    source_->build(*op.parsed_, *active_);
+    // The frame loop never dies: a source that throws leaves what it built so far, a handler that
+    // throws is logged (the handlers after it miss this notice).
+    try {
+        source_->build(*op.parsed_, *active_);
+    } catch (const std::exception& ex) {
+        Log::error("Building scene '" + op.name_ + "' threw: " + ex.what());
+    }
     awaken(active_->rootObjects());
     op.parsed_.reset();
     op.progress_ = 1;
     op.done_ = true;
-    sceneLoaded.invoke(*active_);
+    try {
+        sceneLoaded.invoke(*active_);
+    } catch (const std::exception& ex) {
+        Log::error("A sceneLoaded handler for '" + op.name_ + "' threw: " + ex.what());
+    }
 }
 
 bool Engine::loadSceneNow(int buildIndex) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "SceneFixture.h"
@@ -26,6 +27,69 @@ public:
         steps = 0;
     }
 };
+
+// Notes the engine's calls into a system and a component's hooks in one journal.
+class Recorder : public EngineSystem {
+public:
+    explicit Recorder(Journal& j) : journal(&j) {}
+    Journal* journal;
+    void beginFrame() override { journal->push_back("sys:input"); }
+    void physicsStep(float dt) override { journal->push_back("sys:step " + std::to_string(dt).substr(0, 4)); }
+    void afterRoutines(float) override { journal->push_back("sys:tweens"); }
+    void render() override { journal->push_back("sys:render"); }
+    void endFrame() override { journal->push_back("sys:end"); }
+    void sceneUnloading(Scene& s) override { journal->push_back("sys:unloading " + s.name()); }
+    void quit() override { journal->push_back("sys:quit"); }
+};
+
+class Stepper : public Probe {
+public:
+    using Probe::Probe;
+    Routine everyStep() {
+        for (;;) {
+            co_await physicsStep();
+            journal->push_back("routine:step");
+        }
+    }
+    Routine everyFrame() {
+        for (;;) {
+            co_await nextFrame();
+            journal->push_back("routine:frame");
+        }
+    }
+    Routine everyEnd() {
+        for (;;) {
+            co_await endOfFrame();
+            journal->push_back("routine:end");
+        }
+    }
+    void onApplicationQuit() override { journal->push_back(tag + ":quit"); }
+};
+
+TEST_F(sceneFrame, OneFrameRunsItsPartsInOrder) {
+    engine.addSystem<Recorder>(journal);
+    EXPECT_NE(engine.system<Recorder>(), nullptr);
+    SceneObject& o = SceneObject::create("O");
+    Stepper& s = o.addComponent<Stepper>(journal, "c");
+    s.startRoutine(s.everyStep());
+    s.startRoutine(s.everyFrame());
+    s.startRoutine(s.everyEnd());
+    take();
+    engine.frame(0.04);  // two physics steps
+    EXPECT_EQ(take(), (Journal{"sys:input", "c:start", "c:physics", "sys:step 0.02", "routine:step",
+                               "c:physics", "sys:step 0.02", "routine:step", "c:frame", "routine:frame",
+                               "sys:tweens", "c:late", "sys:render", "routine:end", "sys:end"}));
+    // Deferred destruction comes after the end-of-frame routines, before the systems' frame end.
+    destroy(o);
+    engine.frame(0.001);
+    EXPECT_EQ(take(), (Journal{"sys:input", "c:frame", "routine:frame", "sys:tweens", "c:late", "sys:render",
+                               "routine:end", "c:disable", "c:destroy", "sys:end"}));
+    SceneObject::create("Q").addComponent<Stepper>(journal, "q");
+    take();
+    engine.quit();
+    engine.quit();  // once only
+    EXPECT_EQ(take(), (Journal{"q:quit", "sys:quit"}));
+}
 
 TEST_F(sceneFrame, SixtyFpsFramesRunFiftyPhysicsStepsASecond) {
     Clock& c = SceneObject::create("Clock").addComponent<Clock>();

@@ -30,6 +30,21 @@ TEST_F(sceneObjectModel, CreateRunsCreateThenEnablePerComponentAndStartBeforeFir
     EXPECT_EQ(take(), (Journal{"c:start", "a:frame", "b:frame", "c:frame", "a:late", "b:late", "c:late"}));
 }
 
+TEST_F(sceneObjectModel, ComponentAddedDuringAFrameStartsInTheNextOne) {
+    SceneObject& o = SceneObject::create("Box");
+    Probe& a = o.addComponent<Probe>(journal, "a");
+    engine.frame(0.001);
+    take();
+    a.onFrameDo = [&](Probe& self) {
+        self.object().addComponent<Probe>(journal, "late");
+        self.onFrameDo = nullptr;
+    };
+    engine.frame(0.001);
+    EXPECT_EQ(take(), (Journal{"a:frame", "late:create", "late:enable", "a:late"}));
+    engine.frame(0.001);
+    EXPECT_EQ(take(), (Journal{"late:start", "a:frame", "late:frame", "a:late", "late:late"}));
+}
+
 TEST_F(sceneObjectModel, InactiveObjectGetsNoHooksAndCreatesOnFirstActivation) {
     SceneObject& o = SceneObject::create("Sleeper");
     o.setActive(false);
