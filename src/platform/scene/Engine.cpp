@@ -14,7 +14,13 @@ std::vector<Routine::Handle>*& currentRoutineStack();
 
 namespace {
 Engine* g_current = nullptr;
+// Live engines, newest last. The newest is current; when it goes the one before it is current
+// again, in whatever order engines are destroyed.
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
 }
+}  // namespace
 
 struct Engine::RoutineEntry {
     unsigned long long id = 0;
@@ -34,8 +40,8 @@ struct Engine::RoutineEntry {
     }
 };
 
-Engine::Engine() : survivors_(std::make_unique<Scene>("DontDestroyOnLoad", "", -1)) {
-    previous_ = g_current;
+Engine::Engine() : survivors_(std::make_unique<Scene>("Survivors", "", -1)) {
+    liveEngines().push_back(this);
     g_current = this;
     scenes_.push_back(std::make_unique<Scene>("Untitled", "", -1));
     active_ = scenes_.back().get();
@@ -52,7 +58,8 @@ Engine::~Engine() {
     scenes_.clear();
     survivors_.reset();
     systems_.clear();
-    g_current = previous_;
+    std::erase(liveEngines(), this);
+    g_current = liveEngines().empty() ? nullptr : liveEngines().back();
 }
 
 Engine& Engine::current() { return *g_current; }
@@ -497,12 +504,15 @@ void Engine::resumeEntry(RoutineEntry& e) {
         Routine::Handle now = e.stack.back();
         if (!now.done()) break;
         if (now.promise().error) {
+            // The routine may have destroyed its own object before throwing.
+            const std::string who =
+                e.life.expired() ? std::string("a destroyed object") : e.owner->object().name;
             try {
                 std::rethrow_exception(now.promise().error);
             } catch (const std::exception& ex) {
-                Log::error(std::string("Routine on '") + e.owner->object().name + "' threw: " + ex.what());
+                Log::error("Routine on '" + who + "' threw: " + ex.what());
             } catch (...) {
-                Log::error(std::string("Routine on '") + e.owner->object().name + "' threw");
+                Log::error("Routine on '" + who + "' threw");
             }
             e.dead = true;
         }

@@ -229,7 +229,6 @@ private:
     bool quitRequested_ = false;
     bool quitDone_ = false;
     bool tearingDown_ = false;
-    Engine* previous_ = nullptr;
 };
 
 // Frame and game time of the current engine.

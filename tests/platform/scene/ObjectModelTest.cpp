@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -400,6 +401,18 @@ TEST_F(sceneObjectModel, GetComponentsInChildrenSkipInactiveUnlessAsked) {
     EXPECT_EQ(root.getComponentInChildren<Probe>(), nullptr);
     EXPECT_EQ(root.getComponentInChildren<Probe>(true), &pa);
     EXPECT_EQ(root.getComponentsInChildren<Probe>(true).size(), 2u);
+}
+
+TEST_F(sceneObjectModel, TheNewestLiveEngineIsCurrent) {
+    EXPECT_EQ(&Engine::current(), &engine);
+    auto a = std::make_unique<Engine>();
+    auto b = std::make_unique<Engine>();
+    EXPECT_EQ(&Engine::current(), b.get());
+    a.reset();  // out of order
+    EXPECT_EQ(&Engine::current(), b.get());
+    b.reset();
+    EXPECT_EQ(&Engine::current(), &engine);
+    EXPECT_EQ(SceneObject::create("Here").scene(), &engine.activeScene());
 }
 
 TEST_F(sceneObjectModel, SurvivorsLiveInTheSurvivorSceneAndAreFound) {

@@ -93,6 +93,11 @@ public:
         co_await nextFrame();
         throw std::runtime_error("child trouble");
     }
+    Routine destroysItsObjectThenThrows() {
+        co_await nextFrame();
+        Engine::current().destroyImmediate(object());
+        throw std::runtime_error("after the end");
+    }
     Routine parentOfThrower() {
         co_await childThatThrows();
         mark("parent.after.bad");
@@ -285,6 +290,16 @@ TEST_F(sceneRoutine, AThrowingRoutineIsLoggedAndTheLoopGoesOn) {
     EXPECT_EQ(
         std::count_if(journal.begin(), journal.end(), [](auto& s) { return s.rfind("alive@", 0) == 0; }), 4);
     EXPECT_EQ(engine.routineCount(), 1u);
+}
+
+TEST_F(sceneRoutine, ARoutineThatDestroysItsObjectAndThrowsIsStillLogged) {
+    Runner& r = SceneObject::create("Doomed").addComponent<Runner>(journal);
+    r.recordHooks = false;
+    r.startRoutine(r.destroysItsObjectThenThrows());
+    frames(2);
+    EXPECT_EQ(log.errorsWith({"after the end"}), 1u) << log.dump();
+    EXPECT_EQ(engine.findObject("Doomed"), nullptr);
+    EXPECT_EQ(engine.routineCount(), 0u);
 }
 
 TEST_F(sceneRoutine, AThrowingWaitConditionIsLogged) {
