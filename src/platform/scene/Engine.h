@@ -24,7 +24,8 @@ struct ParsedScene {
 class SceneSource {
 public:
     virtual ~SceneSource() = default;
-    // Reads and parses a scene file. Runs on a worker thread: it must not touch the engine.
+    // Reads and parses a scene file. Runs on a worker thread for asynchronous loads (a plain load
+    // reads on the calling thread), so it must not touch the engine.
     // Returns null with `error` set when the file cannot be used.
     virtual std::shared_ptr<ParsedScene> parse(const std::string& path, std::string& error) = 0;
     // Builds the parsed objects into `scene` on the main thread, left dormant: the engine runs
