@@ -9,8 +9,8 @@ Journal*& hookJournal() {
     return j;
 }
 
-void Spec::reflect(TypeBuilder<Spec>& t) {
-    t.field("power", &Spec::power).field("label", &Spec::label).field("gears", &Spec::gears);
+void Motor::reflect(TypeBuilder<Motor>& t) {
+    t.field("power", &Motor::power).field("label", &Motor::label).field("gears", &Motor::gears);
 }
 
 void Tuning::reflect(TypeBuilder<Tuning>& t) {
@@ -40,8 +40,8 @@ void Kinds::reflect(TypeBuilder<Kinds>& t) {
         .field("hexTint", &Kinds::hexTint)
         .field("mood", &Kinds::mood)
         .field("list", &Kinds::list)
-        .field("spec", &Kinds::spec)
-        .field("specs", &Kinds::specs)
+        .field("motor", &Kinds::motor)
+        .field("motors", &Kinds::motors)
         .field("curve", &Kinds::curve)
         .field("fileCurve", &Kinds::fileCurve)
         .field("obj", &Kinds::obj)

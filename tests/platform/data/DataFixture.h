@@ -25,8 +25,8 @@ inline std::span<const std::pair<Mood, const char*>> enumNames(Mood) {
     return names;
 }
 
-struct Spec {
-    RUT_RECORD(Spec)
+struct Motor {
+    RUT_RECORD(Motor)
     float power = 0;
     std::string label;
     std::vector<int32_t> gears;
@@ -84,8 +84,8 @@ public:
     Color hexTint;
     Mood mood = Mood::Calm;
     std::vector<int32_t> list;
-    Spec spec;
-    std::vector<Spec> specs;
+    Motor motor;
+    std::vector<Motor> motors;
     AnimationCurve curve;
     AnimationCurve fileCurve;
     Ref<SceneObject> obj;

@@ -22,8 +22,8 @@ const char* kEveryKind = R"({"objects": [
      "flag": true, "count": -7, "bits": 4000000000, "speed": 2.5, "precise": 0.1, "label": "hello",
      "size": [3, 4], "offset": [1, -2, 3.5], "turn": [0, 90, 0],
      "tint": [1, 0.5, 0], "hexTint": "#ff800040", "mood": "angry", "list": [3, 1, 2],
-     "spec": {"power": 150, "label": "V8", "gears": [1, 2, 3]},
-     "specs": [{"power": 1}, {"power": 2, "label": "two"}],
+     "motor": {"power": 150, "label": "V8", "gears": [1, 2, 3]},
+     "motors": [{"power": 1}, {"power": 2, "label": "two"}],
      "curve": [[0, 0, 0, 0], [1, 10, 0, 0]],
      "fileCurve": "curves/ramp.json",
      "obj": "tgt", "xform": "Rig/Arm", "target": "TargetObj", "objs": ["Hand", "holder", null],
@@ -70,12 +70,12 @@ TEST_F(dataLoader, EveryFieldKindLoads) {
     EXPECT_FLOAT_EQ(k->hexTint.a, 64 / 255.0f);
     EXPECT_EQ(k->mood, Mood::Angry);
     EXPECT_EQ(k->list, (std::vector<int32_t>{3, 1, 2}));
-    EXPECT_FLOAT_EQ(k->spec.power, 150);
-    EXPECT_EQ(k->spec.label, "V8");
-    EXPECT_EQ(k->spec.gears, (std::vector<int32_t>{1, 2, 3}));
-    ASSERT_EQ(k->specs.size(), 2u);
-    EXPECT_FLOAT_EQ(k->specs[1].power, 2);
-    EXPECT_EQ(k->specs[1].label, "two");
+    EXPECT_FLOAT_EQ(k->motor.power, 150);
+    EXPECT_EQ(k->motor.label, "V8");
+    EXPECT_EQ(k->motor.gears, (std::vector<int32_t>{1, 2, 3}));
+    ASSERT_EQ(k->motors.size(), 2u);
+    EXPECT_FLOAT_EQ(k->motors[1].power, 2);
+    EXPECT_EQ(k->motors[1].label, "two");
     EXPECT_EQ(k->curve.length(), 2);
     EXPECT_FLOAT_EQ(k->curve.evaluate(1), 10);
     EXPECT_EQ(k->fileCurve.length(), 2);
@@ -176,8 +176,8 @@ const BadCase kBadCases[] = {
      "$.objects[0].components[0].nope", "unknown field 'nope' of Kinds"},
     {"unknown object field", R"({"name": "Bad", "colour": 1})", "scenes/test.json", "$.objects[0].colour",
      "unknown field 'colour'"},
-    {"unknown nested field", R"({"name": "Bad", "components": [{"type": "Kinds", "spec": {"torque": 1}}]})",
-     "scenes/test.json", "$.objects[0].components[0].spec.torque", "unknown field 'torque' of Spec"},
+    {"unknown nested field", R"({"name": "Bad", "components": [{"type": "Kinds", "motor": {"torque": 1}}]})",
+     "scenes/test.json", "$.objects[0].components[0].motor.torque", "unknown field 'torque' of Motor"},
     {"wrong kind: int", R"({"name": "Bad", "components": [{"type": "Kinds", "count": "seven"}]})",
      "scenes/test.json", "$.objects[0].components[0].count", "expected an integer, got a string"},
     {"wrong kind: fraction for int", R"({"name": "Bad", "components": [{"type": "Kinds", "count": 1.5}]})",
