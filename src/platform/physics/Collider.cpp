@@ -108,6 +108,7 @@ void Collider::setIsTrigger(bool on) {
 }
 
 void Collider::setMaterial(const PhysicsMaterial& m) {
+    if (material_ == m) return;
     material_ = m;
     // Contacts pick the new values up as points are refreshed; the objects' own values follow now.
     if (!state_) return;
@@ -131,11 +132,13 @@ void BoxCollider::reflect(TypeBuilder<BoxCollider>& t) {
 }
 
 void BoxCollider::setCenter(const Vector3& c) {
+    if (center_ == c) return;
     center_ = c;
     shapeChanged();
 }
 
 void BoxCollider::setSize(const Vector3& s) {
+    if (size_ == s) return;
     size_ = s;
     shapeChanged();
 }
@@ -156,11 +159,13 @@ void SphereCollider::reflect(TypeBuilder<SphereCollider>& t) {
 }
 
 void SphereCollider::setCenter(const Vector3& c) {
+    if (center_ == c) return;
     center_ = c;
     shapeChanged();
 }
 
 void SphereCollider::setRadius(float r) {
+    if (radius_ == r) return;
     radius_ = r;
     shapeChanged();
 }
@@ -182,21 +187,25 @@ void CapsuleCollider::reflect(TypeBuilder<CapsuleCollider>& t) {
 }
 
 void CapsuleCollider::setCenter(const Vector3& c) {
+    if (center_ == c) return;
     center_ = c;
     shapeChanged();
 }
 
 void CapsuleCollider::setRadius(float r) {
+    if (radius_ == r) return;
     radius_ = r;
     shapeChanged();
 }
 
 void CapsuleCollider::setHeight(float h) {
+    if (height_ == h) return;
     height_ = h;
     shapeChanged();
 }
 
 void CapsuleCollider::setDirection(CapsuleDirection d) {
+    if (direction_ == d) return;
     direction_ = d;
     shapeChanged();
 }
@@ -239,6 +248,7 @@ void MeshCollider::setMesh(std::vector<Vector3> vertices, std::vector<int32_t> t
 }
 
 void MeshCollider::setConvex(bool on) {
+    if (convex_ == on) return;
     convex_ = on;
     shapeChanged();
 }
@@ -304,11 +314,13 @@ void TerrainCollider::setHeights(std::vector<float> heights, int columns, int ro
 }
 
 void TerrainCollider::setSize(const Vector2& s) {
+    if (size_ == s) return;
     size_ = s;
     shapeChanged();
 }
 
 void TerrainCollider::setHeightScale(float s) {
+    if (heightScale_ == s) return;
     heightScale_ = s;
     shapeChanged();
 }
@@ -349,6 +361,7 @@ void TerrainCollider::buildShape(ShapeData& out, const Vector3& scale) const {
                                                              1, false);
     field->setLocalScaling(btVector3(size_.x / static_cast<float>(columns_ - 1) * s.x, s.y,
                                      size_.y / static_cast<float>(rows_ - 1) * s.z));
+    field->setUseDiamondSubdivision(true);
     field->buildAccelerator();
     // Bullet centres a heightfield on its bounds; ours starts at the object's origin.
     out.offset =

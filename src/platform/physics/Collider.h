@@ -24,6 +24,7 @@ std::span<const std::pair<PhysicsMaterialCombine, const char*>> enumNames(Physic
 
 struct PhysicsMaterial {
     RUT_RECORD(PhysicsMaterial)
+    bool operator==(const PhysicsMaterial&) const = default;
     float friction = 0.6f;
     float bounciness = 0;
     PhysicsMaterialCombine frictionCombine = PhysicsMaterialCombine::Average;

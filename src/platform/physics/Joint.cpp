@@ -163,26 +163,32 @@ void HingeJoint::reflect(TypeBuilder<HingeJoint>& t) {
 }
 
 void HingeJoint::setUseLimits(bool on) {
+    if (useLimits_ == on) return;
     useLimits_ = on;
     settingsChanged();
 }
 void HingeJoint::setLimits(const JointLimits& l) {
+    if (limits_ == l) return;
     limits_ = l;
     settingsChanged();
 }
 void HingeJoint::setUseSpring(bool on) {
+    if (useSpring_ == on) return;
     useSpring_ = on;
     settingsChanged();
 }
 void HingeJoint::setSpring(const JointSpring& s) {
+    if (spring_ == s) return;
     spring_ = s;
     settingsChanged();
 }
 void HingeJoint::setUseMotor(bool on) {
+    if (useMotor_ == on) return;
     useMotor_ = on;
     settingsChanged();
 }
 void HingeJoint::setMotor(const JointMotor& m) {
+    if (motor_ == m) return;
     motor_ = m;
     settingsChanged();
 }
@@ -262,48 +268,59 @@ void ConfigurableJoint::setSecondaryAxis(const Vector3& a) {
 }
 
 void ConfigurableJoint::setMotion(int axis, ConfigurableJointMotion m) {
+    if (this->*kMotions[axis] == m) return;
     this->*kMotions[axis] = m;
     settingsChanged();
 }
 
 void ConfigurableJoint::setDrive(int axis, const JointDrive& d) {
+    if (this->*kDrives[axis] == d) return;
     this->*kDrives[axis] = d;
     settingsChanged();
 }
 
 void ConfigurableJoint::setLinearLimit(const SoftJointLimit& l) {
+    if (linearLimit_ == l) return;
     linearLimit_ = l;
     settingsChanged();
 }
 void ConfigurableJoint::setLowAngularXLimit(const SoftJointLimit& l) {
+    if (lowAngularXLimit_ == l) return;
     lowAngularXLimit_ = l;
     settingsChanged();
 }
 void ConfigurableJoint::setHighAngularXLimit(const SoftJointLimit& l) {
+    if (highAngularXLimit_ == l) return;
     highAngularXLimit_ = l;
     settingsChanged();
 }
 void ConfigurableJoint::setAngularYLimit(const SoftJointLimit& l) {
+    if (angularYLimit_ == l) return;
     angularYLimit_ = l;
     settingsChanged();
 }
 void ConfigurableJoint::setAngularZLimit(const SoftJointLimit& l) {
+    if (angularZLimit_ == l) return;
     angularZLimit_ = l;
     settingsChanged();
 }
 void ConfigurableJoint::setTargetPosition(const Vector3& p) {
+    if (targetPosition_ == p) return;
     targetPosition_ = p;
     settingsChanged();
 }
 void ConfigurableJoint::setTargetVelocity(const Vector3& v) {
+    if (targetVelocity_ == v) return;
     targetVelocity_ = v;
     settingsChanged();
 }
 void ConfigurableJoint::setTargetRotation(const Quaternion& q) {
+    if (targetRotation_ == q) return;
     targetRotation_ = q;
     settingsChanged();
 }
 void ConfigurableJoint::setTargetAngularVelocity(const Vector3& w) {
+    if (targetAngularVelocity_ == w) return;
     targetAngularVelocity_ = w;
     settingsChanged();
 }
@@ -360,18 +377,22 @@ void SpringJoint::reflect(TypeBuilder<SpringJoint>& t) {
 }
 
 void SpringJoint::setSpring(float s) {
+    if (spring_ == s) return;
     spring_ = s;
     settingsChanged();
 }
 void SpringJoint::setDamper(float d) {
+    if (damper_ == d) return;
     damper_ = d;
     settingsChanged();
 }
 void SpringJoint::setMinDistance(float d) {
+    if (minDistance_ == d) return;
     minDistance_ = d;
     settingsChanged();
 }
 void SpringJoint::setMaxDistance(float d) {
+    if (maxDistance_ == d) return;
     maxDistance_ = d;
     settingsChanged();
 }

@@ -24,6 +24,7 @@ struct JointState;
 // Angles in degrees.
 struct JointLimits {
     RUT_RECORD(JointLimits)
+    bool operator==(const JointLimits&) const = default;
     float min = 0;
     float max = 0;
     float bounciness = 0;
@@ -32,6 +33,7 @@ struct JointLimits {
 // Pulls toward targetPosition (degrees) with spring (per radian) and damper.
 struct JointSpring {
     RUT_RECORD(JointSpring)
+    bool operator==(const JointSpring&) const = default;
     float spring = 0;
     float damper = 0;
     float targetPosition = 0;
@@ -41,6 +43,7 @@ struct JointSpring {
 // ever speeds the joint up toward the target, never brakes it.
 struct JointMotor {
     RUT_RECORD(JointMotor)
+    bool operator==(const JointMotor&) const = default;
     float targetVelocity = 0;
     float force = 0;
     bool freeSpin = false;
@@ -49,6 +52,7 @@ struct JointMotor {
 // A spring-damper toward a target position along one axis, its force capped at maximumForce.
 struct JointDrive {
     RUT_RECORD(JointDrive)
+    bool operator==(const JointDrive&) const = default;
     float positionSpring = 0;
     float positionDamper = 0;
     float maximumForce = std::numeric_limits<float>::max();
@@ -56,6 +60,7 @@ struct JointDrive {
 
 struct SoftJointLimit {
     RUT_RECORD(SoftJointLimit)
+    bool operator==(const SoftJointLimit&) const = default;
     float limit = 0;  // metres for linear limits, degrees for angular ones
     float bounciness = 0;
 };

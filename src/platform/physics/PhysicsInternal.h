@@ -32,6 +32,12 @@ inline btQuaternion toBt(const Quaternion& q) {
 inline Quaternion toRut(const btQuaternion& q) {
     return {q.x(), q.y(), q.z(), q.w()};
 }
+// Data files write component fields directly; settings are read through this, NaN included.
+inline float atLeast(float v, float lo) {
+    return v >= lo ? v : lo;
+}
+inline constexpr float kMinMass = 1e-7f;
+
 // A transform's world placement without its scale: the frame Bullet sees.
 inline btTransform poseOf(const Transform& t) {
     return btTransform(toBt(t.rotation()), toBt(t.position()));
@@ -161,6 +167,10 @@ public:
 
     DistanceSpringConstraint(btRigidBody& a, btRigidBody& b, const btVector3& pivotA,
                              const btVector3& pivotB);
+    void setPivots(const btVector3& pivotA, const btVector3& pivotB) {
+        pivotA_ = pivotA;
+        pivotB_ = pivotB;
+    }
     void getInfo1(btConstraintInfo1* info) override;
     void getInfo2(btConstraintInfo2* info) override;
     void setParam(int, btScalar, int) override {}
@@ -235,6 +245,8 @@ struct PhysicsWorld::Impl {
     void removeJoint(detail::JointState& j);
 
     void markRebuild(detail::BodyState& b);
+    // A new centre of mass, the shape as it is: no trip out of the world, joints kept.
+    void moveCenterOfMass(detail::BodyState& b);
     void markAttach(detail::ColliderState& c);
     void markJoint(detail::JointState& j, bool reframe);
     void releaseConstraint(detail::JointState& j);
@@ -256,6 +268,9 @@ private:
     void attach(detail::ColliderState& c);
     void detach(detail::ColliderState& c);
     void rebuildBody(detail::BodyState& b);
+    btTransform massFrame(detail::BodyState& b) const;
+    bool wantsCompound(const detail::BodyState& b, const btTransform& frame) const;
+    void refreshJointFrames(detail::JointState& j);
     void buildObject(detail::ColliderState& c);
     void buildJoint(detail::JointState& j);
     void ensureShape(detail::ColliderState& c, bool forBody);

@@ -2,7 +2,6 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -452,63 +451,81 @@ void PhysicsWorld::Impl::updateBodyLayers(BodyState& b) {
     }
 }
 
+// Bullet's frame for the body in its object's frame: the centre of mass and the principal axes of
+// the colliders' inertia, each weighted by its volume. Sets the inertia per unit mass as it goes.
+btTransform PhysicsWorld::Impl::massFrame(BodyState& b) const {
+    const Rigidbody& rb = *b.rb;
+    btScalar totalVolume = 0;
+    btVector3 centroid(0, 0, 0);
+    for (const ColliderState* c : b.colliders) {
+        const btScalar v = std::max(c->data.volume, 1e-9f);
+        totalVolume += v;
+        centroid += c->localPose.getOrigin() * v;
+    }
+    btVector3 com(0, 0, 0);
+    if (!rb.centerOfMass_.automatic) {
+        const Transform& t = rb.transform();
+        com = poseOf(t).inverse() * toBt(t.transformPoint(rb.centerOfMass_.point));
+    } else if (totalVolume > 0) {
+        com = centroid / totalVolume;
+    }
+    btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (b.colliders.empty()) tensor = btMatrix3x3(1.0f / 6, 0, 0, 0, 1.0f / 6, 0, 0, 0, 1.0f / 6);
+    for (const ColliderState* c : b.colliders) {
+        const btScalar share = std::max(c->data.volume, 1e-9f) / totalVolume;
+        btVector3 local;
+        c->data.shape->calculateLocalInertia(share, local);
+        const btMatrix3x3& r = c->localPose.getBasis();
+        const btMatrix3x3 rotated =
+            r * btMatrix3x3(local.x(), 0, 0, 0, local.y(), 0, 0, 0, local.z()) * r.transpose();
+        const btVector3 o = c->localPose.getOrigin() - com;
+        const btScalar o2 = o.length2();
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                tensor[i][k] += rotated[i][k] + share * ((i == k ? o2 : 0) - o[i] * o[k]);
+    }
+    btMatrix3x3 principal = btMatrix3x3::getIdentity();
+    tensor.diagonalize(principal, 1e-6f, 30);
+    b.unitInertia = btVector3(std::max(tensor[0][0], 1e-7f), std::max(tensor[1][1], 1e-7f),
+                              std::max(tensor[2][2], 1e-7f));
+    return btTransform(principal, com);
+}
+
+// A lone collider whose frame is Bullet's body frame is the body's shape itself; anything else
+// goes into a compound.
+bool PhysicsWorld::Impl::wantsCompound(const BodyState& b, const btTransform& frame) const {
+    return b.colliders.size() > 1 ||
+           (b.colliders.size() == 1 && !isIdentity(frame.inverse() * b.colliders[0]->localPose));
+}
+
+void PhysicsWorld::Impl::refreshJointFrames(JointState& j) {
+    if (!j.constraint || !j.self) return;
+    const btTransform frameB = j.self->localFrame.inverse() * j.frameSelf;
+    const btTransform frameA = j.other ? j.other->localFrame.inverse() * j.frameOther : j.frameOther;
+    if (auto* d = dynamic_cast<DriveConstraint*>(j.constraint.get()))
+        d->setFrames(frameA, frameB);
+    else if (auto* s = dynamic_cast<DistanceSpringConstraint*>(j.constraint.get()))
+        s->setPivots(frameA.getOrigin(), frameB.getOrigin());
+}
+
 void PhysicsWorld::Impl::rebuildBody(BodyState& b) {
     b.rebuild = false;
     Rigidbody& rb = *b.rb;
     const Transform& t = rb.transform();
     const btTransform objPose = poseOf(t);
     const btTransform inv = objPose.inverse();
-
-    btScalar totalVolume = 0;
-    btVector3 centroid(0, 0, 0);
     for (ColliderState* c : b.colliders) {
         ensureShape(*c, true);
         c->localPose = inv * shapePose(*c);
         c->stamp = pathStamp(*c);
-        const btScalar v = std::max(c->data.volume, 1e-9f);
-        totalVolume += v;
-        centroid += c->localPose.getOrigin() * v;
     }
     std::erase_if(b.colliders, [](const ColliderState* c) { return !c->data.shape; });
-
-    btVector3 com(0, 0, 0);
-    if (!rb.centerOfMass_.automatic)
-        com = inv * toBt(t.transformPoint(rb.centerOfMass_.point));
-    else if (totalVolume > 0)
-        com = centroid / totalVolume;
-
-    // Inertia per unit mass about the centre of mass, each collider weighted by its volume.
-    btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
-    if (b.colliders.empty()) {
-        tensor = btMatrix3x3(1.0f / 6, 0, 0, 0, 1.0f / 6, 0, 0, 0, 1.0f / 6);
-    } else {
-        for (const ColliderState* c : b.colliders) {
-            const btScalar share = std::max(c->data.volume, 1e-9f) / totalVolume;
-            btVector3 local;
-            c->data.shape->calculateLocalInertia(share, local);
-            const btMatrix3x3& r = c->localPose.getBasis();
-            const btMatrix3x3 d(local.x(), 0, 0, 0, local.y(), 0, 0, 0, local.z());
-            const btMatrix3x3 rotated = r * d * r.transpose();
-            const btVector3 o = c->localPose.getOrigin() - com;
-            const btScalar o2 = o.length2();
-            for (int i = 0; i < 3; ++i)
-                for (int k = 0; k < 3; ++k)
-                    tensor[i][k] += rotated[i][k] + share * ((i == k ? o2 : 0) - o[i] * o[k]);
-        }
-    }
-    btMatrix3x3 principal = btMatrix3x3::getIdentity();
-    tensor.diagonalize(principal, 1e-6f, 30);
-    b.unitInertia = btVector3(std::max(tensor[0][0], 1e-7f), std::max(tensor[1][1], 1e-7f),
-                              std::max(tensor[2][2], 1e-7f));
-    const btTransform frame(principal, com);
+    const btTransform frame = massFrame(b);
     const btTransform invFrame = frame.inverse();
 
     btCollisionShape* shape = nullptr;
     b.compound.reset();
-    if (b.colliders.size() == 1 && isIdentity(invFrame * b.colliders[0]->localPose)) {
-        shape = b.colliders[0]->data.shape.get();
-        b.colliders[0]->childIndex = 0;
-    } else if (!b.colliders.empty()) {
+    if (wantsCompound(b, frame)) {
         b.compound =
             std::make_unique<btCompoundShape>(b.colliders.size() > 4, static_cast<int>(b.colliders.size()));
         for (size_t i = 0; i < b.colliders.size(); ++i) {
@@ -516,6 +533,9 @@ void PhysicsWorld::Impl::rebuildBody(BodyState& b) {
             b.colliders[i]->childIndex = static_cast<int>(i);
         }
         shape = b.compound.get();
+    } else if (!b.colliders.empty()) {
+        shape = b.colliders[0]->data.shape.get();
+        b.colliders[0]->childIndex = 0;
     } else {
         if (!b.empty) b.empty = std::make_unique<btCompoundShape>();
         shape = b.empty.get();
@@ -523,7 +543,7 @@ void PhysicsWorld::Impl::rebuildBody(BodyState& b) {
 
     const btTransform worldFrame = objPose * frame;
     if (!b.body) {
-        const btScalar mass = std::max(rb.mass_, 1e-7f);
+        const btScalar mass = atLeast(rb.mass_, kMinMass);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, b.unitInertia * mass);
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserIndex(static_cast<int>(ObjectKind::Body));
@@ -551,14 +571,42 @@ void PhysicsWorld::Impl::rebuildBody(BodyState& b) {
     world->addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     b.inWorld = true;
     orderDirty = true;
-    // Joint frames live in Bullet's body frame, which may have moved: rebuild them from ours.
-    const auto linked = b.joints;
-    for (JointState* j : linked) {
-        releaseConstraint(*j);
-        j->dirty = true;
-    }
+    // The constraints hold on to the same Bullet body; only their frames in it may have moved.
+    for (JointState* j : b.joints) refreshJointFrames(*j);
     for (auto& j : joints)
         if (!j->constraint) j->dirty = true;
+}
+
+void PhysicsWorld::Impl::moveCenterOfMass(BodyState& b) {
+    if (b.rebuild || !b.body || !b.inWorld) {
+        markRebuild(b);
+        return;
+    }
+    const bool hadCompound = b.compound != nullptr;
+    const btTransform objPose = bodyObjectPose(b);
+    const btTransform frame = massFrame(b);
+    if (wantsCompound(b, frame) != hadCompound) {
+        markRebuild(b);
+        return;
+    }
+    const btTransform invFrame = frame.inverse();
+    if (b.compound) {
+        for (size_t i = 0; i < b.colliders.size(); ++i)
+            b.compound->updateChildTransform(static_cast<int>(i), invFrame * b.colliders[i]->localPose,
+                                             false);
+        b.compound->recalculateLocalAabb();
+    }
+    const btTransform worldFrame = objPose * frame;
+    const btVector3 v =
+        b.body->getLinearVelocity() +
+        b.body->getAngularVelocity().cross(worldFrame.getOrigin() - b.body->getCenterOfMassPosition());
+    b.body->setWorldTransform(worldFrame);
+    b.body->setInterpolationWorldTransform(worldFrame);
+    b.body->setLinearVelocity(v);
+    b.localFrame = frame;
+    applyBodySettings(b);
+    world->updateSingleAabb(b.body.get());
+    for (JointState* j : b.joints) refreshJointFrames(*j);
 }
 
 void PhysicsWorld::Impl::applyBodySettings(BodyState& b) {
@@ -572,7 +620,7 @@ void PhysicsWorld::Impl::applyBodySettings(BodyState& b) {
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         body.forceActivationState(DISABLE_DEACTIVATION);
     } else {
-        const btScalar mass = std::max(rb.mass_, 1e-7f);
+        const btScalar mass = atLeast(rb.mass_, kMinMass);
         body.setMassProps(mass, b.unitInertia * mass);
         if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
     }
@@ -769,10 +817,10 @@ void PhysicsWorld::Impl::integrate(float dt) {
         if (rb.useGravity_) v += gravity * dt * lf;
         v += force * (body.getInvMass() * dt) * lf;
         w += (body.getInvInertiaTensorWorld() * torque) * dt * af;
-        v *= 1.0f / (1.0f + dt * rb.drag_);
-        w *= 1.0f / (1.0f + dt * rb.angularDrag_);
+        v *= 1.0f / (1.0f + dt * atLeast(rb.drag_, 0));
+        w *= 1.0f / (1.0f + dt * atLeast(rb.angularDrag_, 0));
         const btScalar w2 = w.length2();
-        const btScalar maxW = rb.maxAngularVelocity_;
+        const btScalar maxW = atLeast(rb.maxAngularVelocity_, 0);
         if (w2 > maxW * maxW) w *= maxW / std::sqrt(w2);
         body.setLinearVelocity(v);
         body.setAngularVelocity(w);
@@ -1012,6 +1060,8 @@ Collider* PhysicsWorld::Impl::colliderOf(const btCollisionObject* o, int childIn
 
 namespace {
 
+// Triangles count from either side (the normal reported faces the ray): Bullet's back-face test
+// misjudges the flipped halves of a diamond-cut heightfield.
 struct RayFilter {
     uint32_t mask;
     bool hitTriggers;
@@ -1035,9 +1085,7 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
     ColliderState* hitState = nullptr;
 
     ClosestRay(const btVector3& from, const btVector3& to, RayFilter filter)
-        : ClosestRayResultCallback(from, to), f(filter) {
-        m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
-    }
+        : ClosestRayResultCallback(from, to), f(filter) {}
     bool needsCollision(btBroadphaseProxy* p) const override {
         return f.accepts(static_cast<const btCollisionObject*>(p->m_clientObject));
     }
@@ -1058,9 +1106,7 @@ struct AllRays : btCollisionWorld::RayResultCallback {
     RayFilter f;
     std::vector<Hit> hits;
 
-    explicit AllRays(RayFilter filter) : f(filter) {
-        m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
-    }
+    explicit AllRays(RayFilter filter) : f(filter) {}
     bool needsCollision(btBroadphaseProxy* p) const override {
         return f.accepts(static_cast<const btCollisionObject*>(p->m_clientObject));
     }

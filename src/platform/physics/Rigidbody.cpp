@@ -91,7 +91,9 @@ void Rigidbody::settingsChanged(bool rebuild) {
 }
 
 void Rigidbody::setMass(float m) {
-    mass_ = std::max(m > 0 ? m : 0.0f, 1e-7f);
+    m = std::max(m > 0 ? m : 0.0f, 1e-7f);
+    if (m == mass_) return;
+    mass_ = m;
     settingsChanged(false);
 }
 
@@ -103,6 +105,7 @@ void Rigidbody::setAngularDrag(float d) {
 }
 
 void Rigidbody::setUseGravity(bool on) {
+    if (useGravity_ == on) return;
     useGravity_ = on;
     if (btRigidBody* b = bullet()) b->activate();
 }
@@ -115,11 +118,13 @@ void Rigidbody::setIsKinematic(bool on) {
 }
 
 void Rigidbody::setConstraints(RigidbodyConstraints c) {
+    if (constraints_ == c) return;
     constraints_ = c;
     settingsChanged(false);
 }
 
 void Rigidbody::setCollisionDetectionMode(CollisionDetectionMode m) {
+    if (collisionDetection_ == m) return;
     collisionDetection_ = m;
     settingsChanged(false);
 }
@@ -136,13 +141,15 @@ Vector3 Rigidbody::centerOfMass() const {
 }
 
 void Rigidbody::setCenterOfMass(const Vector3& local) {
+    if (!centerOfMass_.automatic && centerOfMass_.point == local) return;
     centerOfMass_ = CenterOfMass{false, local};
-    settingsChanged(true);
+    if (state_) world_->impl().moveCenterOfMass(*state_);
 }
 
 void Rigidbody::resetCenterOfMass() {
+    if (centerOfMass_.automatic) return;
     centerOfMass_ = CenterOfMass{};
-    settingsChanged(true);
+    if (state_) world_->impl().moveCenterOfMass(*state_);
 }
 
 Vector3 Rigidbody::worldCenterOfMass() const {
@@ -152,7 +159,7 @@ Vector3 Rigidbody::worldCenterOfMass() const {
 
 Vector3 Rigidbody::inertiaTensor() const {
     if (!bullet()) return Vector3::zero();
-    return toRut(state_->unitInertia * std::max(mass_, 1e-7f));
+    return toRut(state_->unitInertia * atLeast(mass_, kMinMass));
 }
 
 Vector3 Rigidbody::velocity() const {
@@ -250,7 +257,7 @@ void Rigidbody::addForce(const Vector3& force, ForceMode mode) {
             state_->force += f;
             break;
         case ForceMode::Acceleration:
-            state_->force += f * std::max(mass_, 1e-7f);
+            state_->force += f * atLeast(mass_, kMinMass);
             break;
         case ForceMode::Impulse:
             b->setLinearVelocity(b->getLinearVelocity() + f * b->getInvMass() * b->getLinearFactor());
@@ -272,7 +279,7 @@ void Rigidbody::addTorque(const Vector3& torque, ForceMode mode) {
     const btVector3 t = toBt(torque);
     const auto worldInertia = [&](const btVector3& w) {
         const btMatrix3x3& r = b->getWorldTransform().getBasis();
-        const btVector3 moments = state_->unitInertia * std::max(mass_, 1e-7f);
+        const btVector3 moments = state_->unitInertia * atLeast(mass_, kMinMass);
         return r * (moments * (r.transpose() * w));
     };
     switch (mode) {
@@ -302,7 +309,7 @@ void Rigidbody::addForceAtPosition(const Vector3& force, const Vector3& worldPoi
     if (!b || isKinematic_ || force.sqrMagnitude() == 0) return;
     btVector3 f = toBt(force);
     const btVector3 r = toBt(worldPoint) - b->getCenterOfMassPosition();
-    const btScalar mass = std::max(mass_, 1e-7f);
+    const btScalar mass = atLeast(mass_, kMinMass);
     switch (mode) {
         case ForceMode::Acceleration:
             f *= mass;

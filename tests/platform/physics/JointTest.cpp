@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "PhysicsFixture.h"
+#include "platform/physics/Physics.h"
 
 namespace rut::test {
 namespace {
@@ -288,6 +291,104 @@ TEST_F(physicsJoint, LinkedBodiesDoNotCollideUnlessAsked) {
         destroy(a);
         destroy(b);
         step();
+    }
+}
+
+// The rig the design describes: a body on four struts (configurable joints with a Y drive),
+// steering knuckles on hinges and motorised wheel hinges, all on layer 9 with 9 against 9 off.
+class physicsTruck : public PhysicsTest {
+protected:
+    struct Rig {
+        SceneObject* body = nullptr;
+        std::vector<SceneObject*> struts, wheels;
+        std::vector<HingeJoint*> motors;
+    };
+
+    Rig build() {
+        Physics::ignoreLayerCollision(9, 9);
+        Rig r;
+        const auto part = [](const char* name, const Vector3& p, float mass) -> SceneObject& {
+            SceneObject& o = SceneObject::create(name);
+            o.setLayer(9);
+            o.transform().setPosition(p);
+            o.addComponent<Rigidbody>().setMass(mass);
+            return o;
+        };
+        r.body = &part("Body", {0, 1.25f, 0}, 220);
+        auto& shell = r.body->addComponent<BoxCollider>();
+        shell.setCenter({0, 0.1f, 0});
+        shell.setSize({1.7f, 0.7f, 3.3f});
+        Rigidbody& chassis = body(*r.body);
+        for (int i = 0; i < 4; ++i) {
+            const Vector3 p{i % 2 ? 1.05f : -1.05f, 0.62f, i < 2 ? 1.35f : -1.35f};
+            SceneObject& strut = part("Strut", p, 22);
+            strut.addComponent<SphereCollider>().setRadius(0.12f);
+            auto& s = strut.addComponent<ConfigurableJoint>();
+            s.setConnectedBody(&chassis);
+            for (auto set : {&ConfigurableJoint::setXMotion, &ConfigurableJoint::setZMotion,
+                             &ConfigurableJoint::setAngularXMotion, &ConfigurableJoint::setAngularYMotion,
+                             &ConfigurableJoint::setAngularZMotion})
+                (s.*set)(ConfigurableJointMotion::Locked);
+            s.setYMotion(ConfigurableJointMotion::Limited);
+            s.setLinearLimit({0.28f, 0});
+            s.setYDrive({26000, 1600, 1e30f});
+            SceneObject& knuckle = part("Knuckle", p, 22);
+            knuckle.addComponent<SphereCollider>().setRadius(0.12f);
+            auto& k = knuckle.addComponent<HingeJoint>();
+            k.setConnectedBody(&body(strut));
+            k.setAxis({0, 1, 0});
+            k.setUseLimits(true);
+            k.setLimits({-35, 35, 0});
+            k.setUseSpring(true);
+            k.setSpring({9000, 400, 0});
+            SceneObject& wheel = part("Wheel", p, 34);
+            wheel.addComponent<SphereCollider>().setRadius(0.55f);
+            wheel.getComponent<SphereCollider>()->setMaterial({1.4f, 0});
+            body(wheel).setCollisionDetectionMode(CollisionDetectionMode::Continuous);
+            auto& w = wheel.addComponent<HingeJoint>();
+            w.setConnectedBody(&body(knuckle));
+            w.setAxis({1, 0, 0});
+            w.setUseMotor(true);
+            r.struts.push_back(&strut);
+            r.wheels.push_back(&wheel);
+            r.motors.push_back(&w);
+        }
+        return r;
+    }
+    static float spread(const Rig& r) {
+        float worst = 0;
+        for (size_t i = 0; i < r.wheels.size(); ++i)
+            worst = std::max(worst, Vector3::distance(r.wheels[i]->transform().position(),
+                                                      r.struts[i]->transform().position()));
+        return worst;
+    }
+};
+
+TEST_F(physicsTruck, HoldsTogetherReachesTopSpeedAndClimbs) {
+    struct Case {
+        float slope;
+        float minSpeed;  // along the slope after four seconds of driving
+    };
+    for (const Case c : {Case{0, 4.4f}, Case{25, 2.5f}}) {
+        SCOPED_TRACE(c.slope);
+        Engine fresh;
+        fresh.addSystem<PhysicsWorld>();
+        // Low enough that the truck starts above the slope.
+        SceneObject& g = ground(-1.5f, "Slope");
+        g.transform().setRotation(Quaternion::euler(-c.slope, 0, 0));
+        g.getComponent<BoxCollider>()->setSize({40, 1, 400});
+        const Rig rig = build();
+        for (int i = 0; i < 250; ++i) {
+            if (i == 50)
+                for (HingeJoint* m : rig.motors) m->setMotor({480, 600, false});
+            fresh.frame(kStep);
+            ASSERT_LT(spread(rig), 0.05f) << "at step " << i;
+        }
+        const Vector3 uphill = Quaternion::euler(-c.slope, 0, 0) * Vector3::forward();
+        // 480 degrees per second on 0.55 m wheels.
+        EXPECT_GT(Vector3::dot(body(*rig.body).velocity(), uphill), c.minSpeed);
+        EXPECT_LT(body(*rig.body).velocity().magnitude(), 8.38f * 0.55f * 1.05f);
+        EXPECT_GT(rig.body->transform().up().y, 0.8f);
     }
 }
 

@@ -267,5 +267,16 @@ TEST_F(physicsRigidbody, PositionAndTransformWritesTeleport) {
     EXPECT_NEAR(o.transform().eulerAngles().y, 90, 0.01f);
 }
 
+TEST_F(physicsRigidbody, AWorldAddedLaterTakesInTheObjectsAlreadyThere) {
+    Engine fresh;
+    ground();
+    SceneObject& o = box("Box", {0, 2, 0});
+    PhysicsWorld& late = fresh.addSystem<PhysicsWorld>();
+    EXPECT_EQ(late.bodyCount(), 1u);
+    EXPECT_EQ(late.colliderCount(), 2u);
+    for (int i = 0; i < 100; ++i) fresh.frame(kStep);
+    EXPECT_NEAR(o.transform().position().y, 0.5f, 0.02f);
+}
+
 }  // namespace
 }  // namespace rut::test
