@@ -1,5 +1,8 @@
 #include "platform/physics/Physics.h"
 
+#include <string>
+
+#include "platform/core/Log.h"
 #include "platform/data/Reflect.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
@@ -45,12 +48,21 @@ Vector3 Physics::gravity() {
     return w ? w->gravity() : Vector3(0, -9.81f, 0);
 }
 
+namespace {
+PhysicsWorld* worldFor(const char* what) {
+    PhysicsWorld* w = PhysicsWorld::current();
+    if (!w)
+        Log::warning(std::string("Physics::") + what + ": the engine has no PhysicsWorld; nothing changes");
+    return w;
+}
+}  // namespace
+
 void Physics::setGravity(const Vector3& g) {
-    if (PhysicsWorld* w = PhysicsWorld::current()) w->setGravity(g);
+    if (PhysicsWorld* w = worldFor("setGravity")) w->setGravity(g);
 }
 
 void Physics::ignoreLayerCollision(int a, int b, bool ignore) {
-    if (PhysicsWorld* w = PhysicsWorld::current()) w->ignoreLayerCollision(a, b, ignore);
+    if (PhysicsWorld* w = worldFor("ignoreLayerCollision")) w->ignoreLayerCollision(a, b, ignore);
 }
 
 bool Physics::getIgnoreLayerCollision(int a, int b) {

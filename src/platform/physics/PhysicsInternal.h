@@ -235,6 +235,7 @@ struct PhysicsWorld::Impl {
     std::vector<RawPoint> rawPoints;
     std::vector<ContactPoint> points;  // normals toward a
     std::vector<Ref<Component>> deliveryScratch;
+    Contact deliveryContact;  // reused: notices never nest
     bool dispatching = false;
 
     detail::BodyState& addBody(Rigidbody& rb);
@@ -260,7 +261,6 @@ struct PhysicsWorld::Impl {
                  RaycastHit& hit);
     std::vector<RaycastHit> raycastAll(const btVector3& from, const btVector3& to, uint32_t mask,
                                        bool hitTriggers);
-    Collider* colliderOf(const btCollisionObject* o, int childIndex) const;
 
     void refreshLayers();
 

@@ -1001,7 +1001,9 @@ void PhysicsWorld::Impl::deliver(const Ref<Collider>& self, const Ref<Collider>&
     if (Rigidbody* rb = s.attachedRigidbody(); rb && &rb->object() != &s.object())
         targets[1] = Ref<SceneObject>(&rb->object());
 
-    Contact contact;
+    Contact& contact = deliveryContact;
+    contact.points.clear();
+    contact.relativeVelocity = contact.impulse = Vector3::zero();
     if (!pair->trigger) {
         contact.thisCollider = self;
         contact.collider = other;
@@ -1052,11 +1054,6 @@ void PhysicsWorld::Impl::deliver(const Ref<Collider>& self, const Ref<Collider>&
 
 // ---------------------------------------------------------------------------------------------
 // Ray casts
-
-Collider* PhysicsWorld::Impl::colliderOf(const btCollisionObject* o, int childIndex) const {
-    ColliderState* s = stateOf(o, childIndex);
-    return s ? s->collider : nullptr;
-}
 
 namespace {
 

@@ -267,6 +267,20 @@ TEST_F(physicsRigidbody, PositionAndTransformWritesTeleport) {
     EXPECT_NEAR(o.transform().eulerAngles().y, 90, 0.01f);
 }
 
+TEST_F(physicsRigidbody, SwitchingKinematicHoldsAndReleasesTheBody) {
+    SceneObject& o = box("Box", {0, 5, 0});
+    step(10);
+    body(o).setIsKinematic(true);
+    const float held = o.transform().position().y;
+    step(20);
+    EXPECT_NEAR(o.transform().position().y, held, 1e-5f);
+    expectNear(body(o).velocity(), Vector3::zero(), 1e-5f);
+    body(o).setIsKinematic(false);
+    step(20);
+    EXPECT_LT(o.transform().position().y, held - 0.5f);
+    EXPECT_LT(body(o).velocity().y, -3);
+}
+
 TEST_F(physicsRigidbody, AWorldAddedLaterTakesInTheObjectsAlreadyThere) {
     Engine fresh;
     ground();
