@@ -16,6 +16,7 @@
 #include "platform/data/Assets.h"
 #include "platform/input/Input.h"
 #include "platform/sdk/AnalyticsSdk.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/UISystem.h"
 
@@ -95,6 +96,7 @@ bool GameApp::start(std::string& error) {
     engine_->addSystem<rut::InputSystem>();
     engine_->addSystem<rut::UISystem>();
     engine_->addSystem<rut::TweenSystem>();
+    configurePhysics(engine_->addSystem<rut::PhysicsWorld>());
     engine_->addSystem<StoreSystem>(*store_);
     rut::Screen::setSize(540, 960);
     if (!engine_->loadSceneNow(0)) {

@@ -11,8 +11,18 @@
 #include "platform/ui/UISystem.h"
 #include "services/Analytics.h"
 #include "ui/UIManager.h"
+#include "ui/HapticMngr.h"
+#include "platform/ui/RankPopup.h"
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
+#include "garage/CarContainer.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "vehicle/Gear.h"
+#include "vehicle/MainCarSelector.h"
+#include "vehicle/MonsterTruckController.h"
+#include "vehicle/SteerNew.h"
+#include "vehicle/Steering.h"
 
 void registerGameTypes() {
     rut::registerUITypes();
@@ -20,6 +30,8 @@ void registerGameTypes() {
     rut::registerAnimTypes();
     rut::registerTweenTypes();
     rut::registerSplineTypes();
+    rut::registerPhysicsTypes();
+    rut::TypeRegistry::instance().add<rut::RankPopup>();
     auto& r = rut::TypeRegistry::instance();
     r.add<MainManager>();
     r.add<Level>();
@@ -29,4 +41,26 @@ void registerGameTypes() {
     r.add<AINameAndCountry>();
     r.add<Analytics>();
     r.add<EInitialize>();
+    r.add<MonsterTruckController>();
+    r.add<SuspensionJoints>();
+    r.add<ResetVehicle>();
+    r.add<SteerNew>();
+    r.add<Gear>();
+    r.add<Steering>();
+    r.add<SteeringEvents>();
+    r.add<TouchController>();
+    r.add<MainCarSelector>();
+    r.add<test>();
+    r.add<TireItem>();
+    r.add<CarClass_G>();
+    r.add<WheelClass_G>();
+    r.add<MyStaticMB>();
+    r.add<SettingsUI>();
+}
+
+void configurePhysics(rut::PhysicsWorld& world) {
+    // The car's own colliders never touch each other: a rig whose parts collide tears itself apart.
+    world.ignoreLayerCollision(kCarLayer, kCarLayer);
+    // Hinge limits go soft under load with fewer iterations.
+    world.setSolverIterations(30);
 }

@@ -5,6 +5,8 @@
 
 #include "course/AINameAndCountry.h"
 #include "game/Level.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Graphic.h"
 #include "game/PrefManager.h"
 #include "garage/CarContainer.h"
 #include "platform/anim/Animator.h"
@@ -249,9 +251,35 @@ void MainManager::SetFuelTime() {
     Level* lv = currentLevel.get();
     if (!lv) return;
     lv->fuelTime += rut::Time::fixedDeltaTime();
-    float total =
-        lv->fuelTimeMax + static_cast<float>(PrefManager::GetFuelMultiplierForLevel(PrefManager::level()));
-    if (lv->fuelTime > total && gameStarted) GameFail(true);
+    float total = lv->fuelTimeMax + static_cast<float>(PrefManager::GetFuelMultiplierForLevel(PrefManager::level()));
+    UIManager* ui = UIManager::Instance.get();
+    // An allowance of nothing would make the gauge's fraction meaningless: it is an empty tank.
+    bool empty = total <= 0.0f;
+    if (empty && !fuelAllowanceReported_) {
+        fuelAllowanceReported_ = true;
+        Log::error("MainManager: level '" + lv->object().scene()->name() + "' gives a fuel allowance of " +
+                   shortFloat(total) + " s with its bonus; treating the tank as empty");
+    }
+    float remaining = empty ? 0.0f : 1.0f - lv->fuelTime / total;
+    if (ui && ui->fuelImg) ui->fuelImg->setFillAmount(remaining);
+    if ((empty || lv->fuelTime > total) && gameStarted) GameFail(true);
+    if (remaining < 0.2f && !fuelWarnOnce) {
+        fuelWarnOnce = true;
+        startFuelWarning();
+    }
+}
+
+void MainManager::startFuelWarning() {
+    UIManager* ui = UIManager::Instance.get();
+    if (!ui || !ui->fuelImg) return;
+    rut::Transform* gauge = ui->fuelImg->transform().parent();
+    if (!gauge) return;
+    rut::Tween::scale(*gauge, 1.1f, 0.2f).setEase(rut::Ease::Linear).setLoops(-1, rut::LoopType::Yoyo);
+    if (rut::Transform* warn = gauge->getChild(2))
+        if (auto* img = warn->object().getComponent<rut::Image>())
+            rut::Tween::color(*img, rut::Color(1, 0, 0, 1), 0.2f)
+                .setEase(rut::Ease::Linear)
+                .setLoops(-1, rut::LoopType::Yoyo);
 }
 
 void MainManager::GameFail(bool isFuel) {
@@ -260,6 +288,24 @@ void MainManager::GameFail(bool isFuel) {
         if (isFuel && ui && ui->failText) ui->failText->setText("OUT OF GAS");
         gameStarted = false;
         PrefManager::setFailMultiplier(0.6f);
+        const int32_t u1 = rut::Prefs::getInt("getUpgradeLevel_1", 0);
+        const int32_t coins = ui ? ui->totalCoin : 0;
+        const int32_t level = PrefManager::level();
+        float base = (1.0f + 0.3f * static_cast<float>(u1 + 1)) * static_cast<float>(coins + 5 * level + 5);
+        float progress = 0;
+        if (Level* lv = currentLevel.get(); lv && lv->myProjector) progress = lv->myProjector->getPercent();
+        const int32_t distance = rut::Mathf::truncToInt(progress * 100.0f);
+        const int32_t price = GetMoney_Power(), money = PrefManager::money();
+        if (price > money) base += static_cast<float>(price - money);
+        if (PrefManager::highScore() < distance) PrefManager::setHighScore(distance);
+        failKazanci = rut::Mathf::truncToInt(base) + 2 * distance;
+        if (ui) {
+            if (ui->failGainText) ui->failGainText->setText(std::to_string(rut::Mathf::truncToInt(base)));
+            if (ui->failDistanceEarnedText) ui->failDistanceEarnedText->setText(std::to_string(2 * distance));
+            if (ui->failDistanceText) ui->failDistanceText->setText("DISTANCE: " + std::to_string(distance) + "%");
+            if (ui->failHighScoreDistText)
+                ui->failHighScoreDistText->setText("HIGHSCORE: " + std::to_string(PrefManager::highScore()) + "%");
+        }
         startRoutine(lostRunSequence());
         if (PrefManager::loopCount() % 2 == 0) EAdManager::ShowInter();
     }

@@ -85,5 +85,7 @@ private:
     rut::Routine homeRoutine();
     rut::Routine lostRunSequence();
     rut::Routine wonRunSequence();
+    void startFuelWarning();
     bool levelLoadInFlight_ = false;
+    bool fuelAllowanceReported_ = false;
 };

@@ -1,15 +1,33 @@
 #include "ui/UIManager.h"
 
+#include <charconv>
+
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "game/PrefManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/Mathf.h"
+#include "platform/core/Random.h"
 #include "platform/data/Reflect.h"
+#include "platform/store/Store.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/RankPopup.h"
+#include "services/Analytics.h"
 #include "services/EAdManager.h"
 
 namespace {
 void show(const rut::Ref<rut::SceneObject>& o, bool on) {
     if (o) o->setActive(on);
 }
+void setText(const rut::Ref<rut::Text>& t, const std::string& s) {
+    if (t) t->setText(s);
+}
+std::string shortFloat(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+void addMoney(int32_t amount) { PrefManager::setMoney(PrefManager::money() + amount); }
 }  // namespace
 
 void UIManager::Panels::reflect(rut::TypeBuilder<Panels>& t) {
@@ -39,14 +57,31 @@ void UIManager::reflect(rut::TypeBuilder<UIManager>& t) {
         .field("vsMe", &UIManager::vsMe)
         .field("vsEnemy", &UIManager::vsEnemy)
         .field("gameplayCoin", &UIManager::gameplayCoin)
+        .field("winWinnerText", &UIManager::winWinnerText)
+        .field("winDamageText", &UIManager::winDamageText)
+        .field("winMultipText", &UIManager::winMultipText)
+        .field("winEarnedText", &UIManager::winEarnedText)
+        .field("failDistanceEarnedText", &UIManager::failDistanceEarnedText)
+        .field("failDistanceText", &UIManager::failDistanceText)
+        .field("failHighScoreDistText", &UIManager::failHighScoreDistText)
+        .field("marketBt", &UIManager::marketBt)
+        .field("upgradePanel", &UIManager::upgradePanel)
+        .field("winHeaderText", &UIManager::winHeaderText)
         .field("winFirstPanel", &UIManager::winFirstPanel)
         .field("winLeaderBoardPanel", &UIManager::winLeaderBoardPanel)
+        .field("hearts", &UIManager::hearts)
         .field("fuelImg", &UIManager::fuelImg)
+        .field("failGainText", &UIManager::failGainText)
         .field("gameProgressSlider", &UIManager::gameProgressSlider)
         .method("TaptostartBt", &UIManager::TaptostartBt)
         .method("ClickPlayBT", &UIManager::ClickPlayBT)
         .method("GoMainMenuBT", &UIManager::GoMainMenuBT)
         .method("ClickResetBT", &UIManager::ClickResetBT)
+        .method("ClickContinueBT", &UIManager::ClickContinueBT)
+        .method("ClickMultiplierBT", &UIManager::ClickMultiplierBT)
+        .method("ClickMultiplierBT_Fail", &UIManager::ClickMultiplierBT_Fail)
+        .method("ClaimAfterFailBT", &UIManager::ClaimAfterFailBT)
+        .method("OpenVsPanel", &UIManager::OpenVsPanel)
         .method("EndEditNickName", &UIManager::EndEditNickName);
 }
 
@@ -61,8 +96,8 @@ void UIManager::OpenMainPanel() {
     show(panels.main, true);
     show(panels.win, false);
     std::string lv = "Level " + std::to_string(PrefManager::level());
-    if (lvText) lvText->setText(lv);
-    if (lvText2) lvText2->setText(lv);
+    setText(lvText, lv);
+    setText(lvText2, lv);
     SetNickName();
 }
 
@@ -70,7 +105,7 @@ void UIManager::OpenGameplayPanel() {
     show(panels.gameplay, true);
     show(panels.main, false);
     show(panels.win, false);
-    if (lvText2) lvText2->setText("Level " + std::to_string(PrefManager::level()));
+    setText(lvText2, "Level " + std::to_string(PrefManager::level()));
     SetNickName();
 }
 
@@ -101,14 +136,113 @@ rut::Routine UIManager::goHome() {
     rut::Engine::current().loadScene(0);
 }
 
+float UIManager::winMultiplier() {
+    const int32_t u1 = rut::Prefs::getInt("getUpgradeLevel_1", 0);
+    return 2.0f + 0.1f * static_cast<float>(u1 + 1);
+}
+
 void UIManager::OpenWinPanel() {
+    const int32_t level = PrefManager::level();
+    setText(winHeaderText, "<size=80%>Level " + std::to_string(level) + "<size=100%><br>COMPLETED");
+    setText(winWinnerText, std::to_string(winnerPoint));
+    damagePoint = 5 * level + 5;
+    setText(winDamageText, std::to_string(damagePoint));
+    const float m = winMultiplier();
+    setText(winMultipText, "x" + shortFloat(m));
+    totalMoneyEarned = rut::Mathf::truncToInt(m * static_cast<float>(damagePoint + winnerPoint));
+    setText(winEarnedText, std::to_string(totalMoneyEarned));
     show(panels.gameplay, false);
     show(panels.main, false);
     show(panels.win, true);
 }
 
-void UIManager::OpenFailPanel() {
-    show(panels.fail, true);
+void UIManager::OpenFailPanel() { show(panels.fail, true); }
+
+bool UIManager::takeEndAction(const char* what) {
+    if (endActionTaken_) {
+        rut::Log::diagnostic(std::string("UIManager: ") + what + " ignored; this run's end was already taken");
+        return false;
+    }
+    endActionTaken_ = true;
+    return true;
+}
+
+void UIManager::ClickContinueBT(bool multiplier) {
+    if (!takeEndAction("continue")) return;
+    PrefManager::SetFuelMultiplierForLevel(PrefManager::level(), 0);
+    Analytics::LevelComplete();
+    int32_t scene = PrefManager::scene() + 1;
+    MainManager* mm = MainManager::instance.get();
+    if (!mm || scene >= static_cast<int32_t>(mm->levelList.size())) scene = 0;
+    PrefManager::setScene(scene);
+    addMoney(multiplier ? totalMoneyEarned * 3 : totalMoneyEarned);
+    PrefManager::setLevel(PrefManager::level() + 1);
+    if (PrefManager::level() > 2 && winFirstPanel) {
+        rut::Ref<UIManager> self(this);
+        rut::Tween::scale(winFirstPanel->transform(), 0.0f, 0.15f).onComplete([self] {
+            UIManager* ui = self.get();
+            if (!ui) return;
+            show(ui->winFirstPanel, false);
+            show(ui->winLeaderBoardPanel, true);
+            rut::RankPopup* popup = rut::RankPopup::instance.get();
+            int gain = rut::Random::range(2, 38);
+            if (!popup) {
+                rut::Log::warning("UIManager: no leaderboard popup; going on to the next level");
+                ui->startRoutine(ui->nextLevelAfterLeaderboard());
+                return;
+            }
+            popup->show(gain, [self] {
+                if (UIManager* u = self.get()) u->startRoutine(u->nextLevelAfterLeaderboard());
+            });
+        });
+        return;
+    }
+    goToNextLevel();
+}
+
+rut::Routine UIManager::nextLevelAfterLeaderboard() {
+    co_await rut::seconds(2);
+    goToNextLevel();
+}
+
+void UIManager::goToNextLevel() {
+    if (MainManager* mm = MainManager::instance.get()) {
+        mm->GameTime = 0;
+        mm->onLevelLoading = false;
+        mm->Play();
+    }
+    EAdManager::HideBanner();
+}
+
+void UIManager::ClickMultiplierBT() {
+    rut::Ref<UIManager> self(this);
+    EAdManager::ShowRw(
+        [self](bool ok) {
+            if (UIManager* ui = self.get(); ui && ok) ui->ClickContinueBT(true);
+        },
+        "multiplier");
+}
+
+void UIManager::ClaimAfterFailBT() {
+    if (!takeEndAction("claim")) return;
+    MainManager* mm = MainManager::instance.get();
+    addMoney(mm ? mm->failKazanci : 0);
+    Analytics::LevelFail();
+    if (mm) mm->Play();
+}
+
+void UIManager::ClickMultiplierBT_Fail() {
+    rut::Ref<UIManager> self(this);
+    EAdManager::ShowRw(
+        [self](bool ok) {
+            UIManager* ui = self.get();
+            if (!ui || !ok || !ui->takeEndAction("fail multiplier")) return;
+            MainManager* mm = MainManager::instance.get();
+            addMoney(3 * (mm ? mm->failKazanci : 0));
+            Analytics::LevelFail();
+            if (mm) mm->Play();
+        },
+        "multiplier");
 }
 
 void UIManager::ClickResetBT() {
@@ -143,3 +277,17 @@ void UIManager::EndEditNickName(std::string aa) {
         f->setText(name);
     }
 }
+
+void UIManager::OpenVsPanel() {
+    MainManager* mm = MainManager::instance.get();
+    if (mm && mm->currentLevel && mm->currentLevel->isAi) {
+        show(vsPanel, true);
+        setText(vsMe, PrefManager::nickname());
+        setText(vsEnemy, mm->currentAiName);
+    }
+    SetNickName();
+}
+
+void UIManager::rankUpAnimPlay() { rut::Log::error("rankUpAnimPlay"); }
+void UIManager::ShowButtonsNow() { rut::Log::error("ShowButtonsNow"); }
+void UIManager::AfterLeaderBoard() { rut::Log::error("AfterLeaderBoard"); }

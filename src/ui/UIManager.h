@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/AnimationCurve.h"
 #include "platform/scene/Engine.h"
@@ -38,7 +39,14 @@ public:
     int32_t totalMoneyEarned = 0;
     rut::Ref<rut::Text> gameplayCoin;
     rut::Ref<rut::SceneObject> winFirstPanel, winLeaderBoardPanel;
+    rut::Ref<rut::Text> winWinnerText, winDamageText, winMultipText, winEarnedText;
+    rut::Ref<rut::Text> failDistanceEarnedText, failDistanceText, failHighScoreDistText;
+    rut::Ref<rut::SceneObject> marketBt;
+    rut::Ref<rut::SceneObject> upgradePanel;
+    rut::Ref<rut::Text> winHeaderText;
+    std::vector<rut::Ref<rut::SceneObject>> hearts;
     rut::Ref<rut::Image> fuelImg;
+    rut::Ref<rut::Text> failGainText;
     rut::Ref<rut::Slider> gameProgressSlider;
 
     void OpenMainPanel();
@@ -49,13 +57,30 @@ public:
     void GoMainMenuBT();
     void OpenWinPanel();
     void OpenFailPanel();
+    void ClickContinueBT(bool multiplier);
+    void ClickMultiplierBT();
+    void ClickMultiplierBT_Fail();
+    void ClaimAfterFailBT();
     void ClickResetBT();
     void AddCoin();
     void SetNickName();
     void EndEditNickName(std::string aa);
+    void OpenVsPanel();
+    void rankUpAnimPlay();
+    void ShowButtonsNow();
+    void AfterLeaderBoard();
+
+    // The win multiplier m = 2 + 0.1 x (earnings upgrade level + 1).
+    static float winMultiplier();
 
     void onCreate() override;
 
 private:
     rut::Routine goHome();
+    rut::Routine nextLevelAfterLeaderboard();
+    void goToNextLevel();
+    // The end-panel buttons pay and advance once per run; a second press before the next scene
+    // replaces this screen is ignored.
+    bool takeEndAction(const char* what);
+    bool endActionTaken_ = false;
 };

@@ -131,6 +131,32 @@ TEST_F(Headless, BadArgumentsAndScriptsFailBeforeTheRun) {
     }
 }
 
+TEST_F(Headless, HoldingTheWheelDrivesAndReleasingStops) {
+    write("drive.json", R"([
+        {"frame": 12, "click": "TapToStartButton"},
+        {"frame": 20, "pointerDown": "SteeringWheel"},
+        {"frame": 320, "pointerUp": "SteeringWheel"}
+    ])");
+    RunResult r = run(common() + " --frames 480 --script " + path("drive.json") + " --trace " + path("t.jsonl") +
+                      " --trace-every 20");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto t = trace("t.jsonl");
+    auto at = [&](int frame) -> const json& {
+        for (auto& l : t)
+            if (l["frame"] == frame) return l;
+        return t.back();
+    };
+    // Five seconds of gas: the speed figure rises, then the truck is many units on.
+    EXPECT_GT(at(80)["car"]["kmh"].get<int>(), at(40)["car"]["kmh"].get<int>());
+    EXPECT_GT(at(320)["car"]["kmh"].get<int>(), 25);
+    float held = at(320)["car"]["position"][2].get<float>();
+    EXPECT_GT(held, 15.0f);
+    // Released: it stops within a few units.
+    float after = t.back()["car"]["position"][2].get<float>();
+    EXPECT_EQ(t.back()["car"]["kmh"], 0);
+    EXPECT_LT(after - held, 4.0f);
+}
+
 TEST_F(Headless, HelpAndTheWindowlessNotice) {
     RunResult h = run("--help");
     EXPECT_EQ(h.code, 0);

@@ -3,6 +3,7 @@
 
 #include "platform/data/CallList.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/RectTransform.h"
@@ -64,6 +65,16 @@ public:
 private:
     void refresh();
     bool focused_ = false;
+};
+
+// Shows, hides or toggles another object; screens bind their buttons to it.
+class ObjectSwitch : public Component {
+    RUT_COMPONENT(ObjectSwitch)
+public:
+    Ref<SceneObject> target;
+    void Show();
+    void Hide();
+    void Toggle();
 };
 
 }  // namespace rut

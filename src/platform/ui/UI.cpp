@@ -443,6 +443,22 @@ void UISystem::beginFrame() {
         if (auto* f = g_focused.get()) f->backspace();
 }
 
+void ObjectSwitch::reflect(TypeBuilder<ObjectSwitch>& t) {
+    t.field("target", &ObjectSwitch::target)
+        .method("Show", &ObjectSwitch::Show)
+        .method("Hide", &ObjectSwitch::Hide)
+        .method("Toggle", &ObjectSwitch::Toggle);
+}
+void ObjectSwitch::Show() {
+    if (target) target->setActive(true);
+}
+void ObjectSwitch::Hide() {
+    if (target) target->setActive(false);
+}
+void ObjectSwitch::Toggle() {
+    if (target) target->setActive(!target->activeSelf());
+}
+
 void registerUITypes() {
     auto& r = TypeRegistry::instance();
     r.add<RectTransform>();
@@ -453,6 +469,7 @@ void registerUITypes() {
     r.add<Button>();
     r.add<Slider>();
     r.add<InputField>();
+    r.add<ObjectSwitch>();
 }
 
 }  // namespace rut
