@@ -30,7 +30,8 @@ public:
 
     float mass() const { return mass_; }
     void setMass(float m);
-    // Each step v *= 1 / (1 + dt * drag), for any drag from 0 up (3e7 holds a body still).
+    // Each step, after forces and gravity and before contacts and joints are solved,
+    // v *= 1 / (1 + dt * drag), for any drag from 0 up: 3e7 holds a body still.
     float drag() const { return drag_; }
     void setDrag(float d);
     float angularDrag() const { return angularDrag_; }
