@@ -1,6 +1,9 @@
 #include "game/GameTypes.h"
 
 #include "course/AINameAndCountry.h"
+#include "course/CourseTypes.h"
+#include "course/RivalTypes.h"
+#include "vehicle/WheelCameraTypes.h"
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "platform/anim/Animator.h"
@@ -54,6 +57,9 @@ void registerGameTypes() {
     r.add<TireItem>();
     r.add<CarClass_G>();
     r.add<WheelClass_G>();
+    registerCourseTypes();
+    registerRivalTypes();
+    registerWheelCameraTypes();
     r.add<MyStaticMB>();
     r.add<SettingsUI>();
 }

@@ -1,0 +1,3 @@
+#include "course/CourseTypes.h"
+
+void registerCourseTypes() {}

@@ -1,0 +1,3 @@
+#include "course/RivalTypes.h"
+
+void registerRivalTypes() {}

@@ -1,0 +1,3 @@
+#include "vehicle/WheelCameraTypes.h"
+
+void registerWheelCameraTypes() {}
