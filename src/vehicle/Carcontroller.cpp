@@ -7,6 +7,7 @@
 #include "game/PrefManager.h"
 #include "platform/core/Mathf.h"
 #include "platform/data/Reflect.h"
+#include "platform/fx/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/tween/Tween.h"
@@ -40,6 +41,14 @@ void Carcontroller::reflect(rut::TypeBuilder<Carcontroller>& t) {
 
 void Carcontroller::onCreate() { carController = rut::Ref<Carcontroller>(this); }
 
+namespace {
+// The truck's body. When a car is instantiated this controller, at the root, is enabled before the
+// truck on its child has been created and has taken its own body.
+Rigidbody* truckBody(const MonsterTruckController& t) {
+    return t.rb ? t.rb.get() : t.getComponent<Rigidbody>();
+}
+}  // namespace
+
 void Carcontroller::onEnable() {
     Gear::onGearChanged.add(this, &Carcontroller::OnGearChanged);
     MainManager::OnLevelComplete.add(this, &Carcontroller::OnGameComplete);
@@ -48,7 +57,9 @@ void Carcontroller::onEnable() {
     if (MonsterTruckController* t = truck.get()) {
         t->InitWheels(static_cast<float>(PrefManager::GetUpgradePower(carIndex)) / 10.0f);
         // Held in place until the first touch of the steering wheel.
-        if (t->rb) t->rb->setConstraints(RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ);
+        if (Rigidbody* body = truckBody(*t))
+            body->setConstraints(RigidbodyConstraints::FreezePositionX |
+                                 RigidbodyConstraints::FreezePositionZ);
     }
 }
 
@@ -135,26 +146,13 @@ void Carcontroller::SetKaymaEfekti(bool _isSlowly) {
     isSlowly = _isSlowly;
 }
 
-namespace {
-// The camera that renders the world: the first active object carrying a component named Camera.
-rut::Transform* mainCameraTransform() {
-    rut::Transform* found = nullptr;
-    rut::Engine::current().forEachObject([&](rut::SceneObject& o) {
-        if (found || !o.activeInHierarchy()) return;
-        for (auto& c : o.components())
-            if (std::string_view(c->typeName()) == "Camera") found = &o.transform();
-    });
-    return found;
-}
-}  // namespace
-
 void Carcontroller::OnTrigger() {
     float speed = truck && truck->rb ? truck->rb->velocity().magnitude() : 0.0f;
     if (speed > 1.2f && carpismaDelay <= 0) {
         carpismaDelay = 2;
         HapticMngr::HapticHeavy();
-        if (rut::Transform* cam = mainCameraTransform())
-            rut::Tween::shakeRotation(*cam, 0.25f, {0, 0.88f, 0}, 19, 12.8f, true);
+        if (rut::Camera* cam = rut::Camera::main())
+            rut::Tween::shakeRotation(cam->transform(), 0.25f, {0, 0.88f, 0}, 19, 12.8f, true);
     } else {
         HapticMngr::HapticMedium();
     }
@@ -181,11 +179,11 @@ void Carcontroller::onPhysicsStep() {
     if (mm) mm->GameTime += dt;
     if (!t) return;
 
-    auto rearWheelBody = [&](int i) -> Rigidbody* {
-        auto& j = t->wheelJoints[static_cast<size_t>(i)];
+    auto rearWheelBody = [&](size_t i) -> Rigidbody* {
+        rut::HingeJoint* j = rigPart(t->wheelJoints, i);
         return j ? j->getComponent<Rigidbody>() : nullptr;
     };
-    Rigidbody* wheel0 = t->wheels[0].get();
+    Rigidbody* wheel0 = rigPart(t->wheels, 0);
     if (isMoving) {
         if ((wheel0 && wheel0->angularDrag() != 0) || yavaslama < 1) {
             float drag = yavaslama < 1 ? (isSlowly ? 354555.0f : 154555.0f) : 0.0f;
@@ -196,7 +194,7 @@ void Carcontroller::onPhysicsStep() {
         maxAng = 600.0f * rut::Mathf::clamp01(curve);
         if (gasTimer < 1) gasTimer += 0.25f * dt;
         if (mm) mm->SetFuelTime();
-        for (int i : {2, 3})
+        for (size_t i : {2u, 3u})
             if (Rigidbody* b = rearWheelBody(i)) b->setConstraints(RigidbodyConstraints::None);
     } else {
         if (gasTimer > 0) gasTimer -= 0.8f * dt;
@@ -204,7 +202,7 @@ void Carcontroller::onPhysicsStep() {
         if (wheel0 && wheel0->angularDrag() != kLockedWheelDrag)
             for (auto& w : t->wheels)
                 if (w) w->setAngularDrag(kLockedWheelDrag);
-        for (int i : {2, 3})
+        for (size_t i : {2u, 3u})
             if (Rigidbody* b = rearWheelBody(i)) b->setConstraints(RigidbodyConstraints::FreezeRotationX);
         stackTimer = 0;
     }

@@ -1,5 +1,6 @@
 #include "vehicle/MonsterTruckController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/data/Reflect.h"
@@ -51,16 +52,20 @@ bool MonsterTruckController::grounded() const {
 }
 
 void MonsterTruckController::turnLogic() {
-    if (!steeringJoint[0] || !steeringJoint[1]) return;
-    rut::JointSpring s = steeringJoint[1]->spring();
+    rut::HingeJoint* fl = rigPart(steeringJoint, 0);
+    rut::HingeJoint* fr = rigPart(steeringJoint, 1);
+    if (!fl || !fr) return;
+    rut::JointSpring s = fr->spring();
     s.targetPosition = horizontalInput * MaxTurnAngle;
-    steeringJoint[0]->setSpring(s);
-    steeringJoint[1]->setSpring(s);
-    if (allWheelTurn && steeringJoint[2] && steeringJoint[3]) {
-        rut::JointSpring r = steeringJoint[2]->spring();
+    fl->setSpring(s);
+    fr->setSpring(s);
+    rut::HingeJoint* rl = rigPart(steeringJoint, 2);
+    rut::HingeJoint* rr = rigPart(steeringJoint, 3);
+    if (allWheelTurn && rl && rr) {
+        rut::JointSpring r = rl->spring();
         r.targetPosition = horizontalInput * MaxTurnAngle * -0.5f;
-        steeringJoint[2]->setSpring(r);
-        steeringJoint[3]->setSpring(r);
+        rl->setSpring(r);
+        rr->setSpring(r);
     }
 }
 
@@ -77,10 +82,11 @@ void MonsterTruckController::accelarationLogic() {
             if (j) j->setMotor(motorFrom(j->motor()));
         return;
     }
-    if (!wheelJoints[3]) return;
-    rut::JointMotor m = motorFrom(wheelJoints[3]->motor());
-    if (wheelJoints[2]) wheelJoints[2]->setMotor(m);
-    wheelJoints[3]->setMotor(m);
+    rut::HingeJoint* last = rigPart(wheelJoints, 3);
+    if (!last) return;
+    rut::JointMotor m = motorFrom(last->motor());
+    if (rut::HingeJoint* j = rigPart(wheelJoints, 2)) j->setMotor(m);
+    last->setMotor(m);
 }
 
 void MonsterTruckController::brakeLogic() {
@@ -93,8 +99,8 @@ void MonsterTruckController::brakeLogic() {
     if (allWheelBrake) {
         for (auto& j : wheelJoints) apply(j.get());
     } else {
-        apply(wheelJoints[2].get());
-        apply(wheelJoints[3].get());
+        apply(rigPart(wheelJoints, 2));
+        apply(rigPart(wheelJoints, 3));
     }
 }
 

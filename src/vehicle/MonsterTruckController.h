@@ -1,11 +1,19 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <vector>
 
 #include "platform/physics/Joint.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/LayerMask.h"
+
+// Entry i of a rig's part list, or null past its end: a template short of parts leaves the car
+// undrivable rather than reading beyond the list.
+template <class T>
+T* rigPart(const std::vector<rut::Ref<T>>& parts, size_t i) {
+    return i < parts.size() ? parts[i].get() : nullptr;
+}
 
 // The truck's low-level vehicle model: steering hinges, motorised axle hinges, handbrake and down
 // force. The driving controller writes its inputs every physics step.
