@@ -7,7 +7,6 @@
 #include "game/PrefManager.h"
 #include "platform/core/Mathf.h"
 #include "platform/data/Reflect.h"
-#include "platform/fx/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/tween/Tween.h"
@@ -42,6 +41,18 @@ void Carcontroller::reflect(rut::TypeBuilder<Carcontroller>& t) {
 void Carcontroller::onCreate() { carController = rut::Ref<Carcontroller>(this); }
 
 namespace {
+// The camera that renders the world: the first active object carrying a component named Camera
+// (found by name so the driving logic needs nothing of the renderer).
+rut::Transform* mainCameraTransform() {
+    rut::Transform* found = nullptr;
+    rut::Engine::current().forEachObject([&](rut::SceneObject& o) {
+        if (found || !o.activeInHierarchy()) return;
+        for (auto& c : o.components())
+            if (std::string_view(c->typeName()) == "Camera") found = &o.transform();
+    });
+    return found;
+}
+
 // The truck's body. When a car is instantiated this controller, at the root, is enabled before the
 // truck on its child has been created and has taken its own body.
 Rigidbody* truckBody(const MonsterTruckController& t) {
@@ -146,13 +157,26 @@ void Carcontroller::SetKaymaEfekti(bool _isSlowly) {
     isSlowly = _isSlowly;
 }
 
+namespace {
+// The camera that renders the world: the first active object carrying a component named Camera.
+rut::Transform* mainCameraTransform() {
+    rut::Transform* found = nullptr;
+    rut::Engine::current().forEachObject([&](rut::SceneObject& o) {
+        if (found || !o.activeInHierarchy()) return;
+        for (auto& c : o.components())
+            if (std::string_view(c->typeName()) == "Camera") found = &o.transform();
+    });
+    return found;
+}
+}  // namespace
+
 void Carcontroller::OnTrigger() {
     float speed = truck && truck->rb ? truck->rb->velocity().magnitude() : 0.0f;
     if (speed > 1.2f && carpismaDelay <= 0) {
         carpismaDelay = 2;
         HapticMngr::HapticHeavy();
-        if (rut::Camera* cam = rut::Camera::main())
-            rut::Tween::shakeRotation(cam->transform(), 0.25f, {0, 0.88f, 0}, 19, 12.8f, true);
+        if (rut::Transform* cam = mainCameraTransform())
+            rut::Tween::shakeRotation(*cam, 0.25f, {0, 0.88f, 0}, 19, 12.8f, true);
     } else {
         HapticMngr::HapticMedium();
     }
