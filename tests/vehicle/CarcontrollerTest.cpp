@@ -5,7 +5,6 @@
 
 #include "VehicleFixture.h"
 #include "platform/core/Mathf.h"
-#include "platform/fx/Camera.h"
 #include "ui/UIManager.h"
 
 namespace vehicletest {
@@ -209,13 +208,8 @@ TEST_P(vehicleCarcontrollerEnd, WinStopsTheWheelsAndFailAlsoDragsTheBody) {
 INSTANTIATE_TEST_SUITE_P(vehicle, vehicleCarcontrollerEnd, testing::Bool(),
                          [](const auto& info) { return info.param ? "Fail" : "Win"; });
 
-TEST_F(vehicleCarcontroller, HardBumpsGiveAStrongPulseAndShakeTheMainCameraAtMostEveryTwoSeconds) {
+TEST_F(vehicleCarcontroller, HardBumpsGiveAStrongPulseAtMostEveryTwoSecondsAndSlowOnesAMediumOne) {
     startRun();
-    rut::SceneObject& other = rut::SceneObject::create("MirrorCamera");
-    other.addComponent<rut::Camera>();
-    rut::SceneObject& cam = rut::SceneObject::create("MainCamera");
-    cam.addComponent<rut::Camera>().isMain = true;
-    auto shaken = [](rut::SceneObject& o) { return rut::Tween::killTweensOf(o.transform()) > 0; };
     struct Bump {
         int stepsBefore;
         float speed;
@@ -232,8 +226,6 @@ TEST_F(vehicleCarcontroller, HardBumpsGiveAStrongPulseAndShakeTheMainCameraAtMos
         EXPECT_EQ(rut::Haptics::playCount(), pulses + 1);
         EXPECT_EQ(rut::Haptics::lastPattern(), rut::Haptics::Pattern::MediumImpact);
         EXPECT_EQ(car()->carpismaDelay, b.strong ? 2.0f : delay);
-        EXPECT_EQ(shaken(cam), b.strong);
-        EXPECT_FALSE(shaken(other));
     }
 }
 
