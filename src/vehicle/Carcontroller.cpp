@@ -157,19 +157,6 @@ void Carcontroller::SetKaymaEfekti(bool _isSlowly) {
     isSlowly = _isSlowly;
 }
 
-namespace {
-// The camera that renders the world: the first active object carrying a component named Camera.
-rut::Transform* mainCameraTransform() {
-    rut::Transform* found = nullptr;
-    rut::Engine::current().forEachObject([&](rut::SceneObject& o) {
-        if (found || !o.activeInHierarchy()) return;
-        for (auto& c : o.components())
-            if (std::string_view(c->typeName()) == "Camera") found = &o.transform();
-    });
-    return found;
-}
-}  // namespace
-
 void Carcontroller::OnTrigger() {
     float speed = truck && truck->rb ? truck->rb->velocity().magnitude() : 0.0f;
     if (speed > 1.2f && carpismaDelay <= 0) {
