@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,9 +38,10 @@ RunResult run(const std::string& args) {
 class Headless : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir =
-            fs::path(::testing::TempDir()) /
-            ("ruttrack-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // The process id keeps two runs of the suite at once out of each other's way.
+        dir = fs::path(::testing::TempDir()) /
+              ("ruttrack-e2e-" + std::to_string(getpid()) + "-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
