@@ -1,3 +1,11 @@
 #include "course/RivalTypes.h"
 
-void registerRivalTypes() {}
+#include "course/AIRecorder.h"
+#include "course/AiController.h"
+#include "platform/data/Reflect.h"
+
+void registerRivalTypes() {
+    auto& r = rut::TypeRegistry::instance();
+    r.add<AiController>();
+    r.add<AIRecorder>();
+}
