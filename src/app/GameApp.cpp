@@ -98,7 +98,7 @@ bool GameApp::start(std::string& error) {
     engine_->addSystem<rut::TweenSystem>();
     configurePhysics(engine_->addSystem<rut::PhysicsWorld>());
     engine_->addSystem<StoreSystem>(*store_);
-    rut::Screen::setSize(540, 960);
+    rut::Screen::setSize(options_.width, options_.height);
     if (!engine_->loadSceneNow(0)) {
         error = "cannot load the first scene '" + build.front().path + "'";
         return false;

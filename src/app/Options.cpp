@@ -65,7 +65,7 @@ std::string usageText() {
 
   --headless           run without a window
   --data-dir DIR       where the store and event logs live (default $XDG_DATA_HOME/ruttrack)
-  --fps N              frames per second of game time in a headless run (default 60)
+  --fps N              frames per second of game time in a headless or screenshot run (default 60)
   --frames N           quit after N frames
   --seconds S          quit after S seconds of game time
   --script FILE        a JSON list of timed input actions
@@ -73,6 +73,9 @@ std::string usageText() {
   --trace-every N      one trace line every N frames (default 1)
   --pref KEY=int:N     store a value before the run (also KEY=float:X, KEY=str:TEXT); repeatable
   --seed N             seed of the random source (default 1)
+  --size WxH           window size (default 540x960)
+  --screenshot FILE    draw in the window with fixed frame steps, write frame --at-frame as PNG, quit
+  --at-frame N         the frame the screenshot shows (default 1)
   --verbose            echo every log line, not only warnings and errors
   --help               this text
 
@@ -92,6 +95,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         value = args[++i];
         return true;
     };
+    bool atFrameGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::string v;
@@ -156,6 +160,32 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             o.seed = static_cast<unsigned long long>(n);
+        } else if (a == "--size") {
+            if (!need(i, a, v)) return false;
+            const size_t x = v.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !toInt(v.substr(0, x), w) || !toInt(v.substr(x + 1), h) || w < 64 ||
+                h < 64 || w > 8192 || h > 8192) {
+                error = "--size takes WIDTHxHEIGHT in pixels (64 to 8192 each), got '" + v + "'";
+                return false;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else if (a == "--screenshot") {
+            if (!need(i, a, v)) return false;
+            if (v.empty()) {
+                error = "--screenshot needs a file name";
+                return false;
+            }
+            o.screenshotFile = v;
+        } else if (a == "--at-frame") {
+            if (!need(i, a, v)) return false;
+            if (!toInt(v, n) || n < 1) {
+                error = "--at-frame takes a frame number from 1, got '" + v + "'";
+                return false;
+            }
+            o.atFrame = n;
+            atFrameGiven = true;
         } else {
             error = "unknown argument '" + a + "' (see --help)";
             return false;
@@ -163,6 +193,14 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     }
     if (o.frames && o.seconds) {
         error = "give --frames or --seconds, not both";
+        return false;
+    }
+    if (atFrameGiven && o.screenshotFile.empty()) {
+        error = "--at-frame goes with --screenshot";
+        return false;
+    }
+    if (!o.screenshotFile.empty() && o.headless) {
+        error = "--screenshot draws the window; it does not go with --headless";
         return false;
     }
     return true;

@@ -24,6 +24,10 @@ struct Options {
     int traceEvery = 1;
     std::vector<PrefArg> prefs;
     unsigned long long seed = 1;
+    int width = 540;  // window size; headless runs lay the UI out for it too
+    int height = 960;
+    std::string screenshotFile;
+    long long atFrame = 1;
 };
 
 // Parses the command line; false with `error` naming the bad argument.

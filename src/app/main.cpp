@@ -5,6 +5,8 @@
 #include "app/GameApp.h"
 #include "app/Options.h"
 #include "app/Script.h"
+#include "app/WindowDriver.h"
+#include "platform/render/Renderer.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -18,10 +20,6 @@ int main(int argc, char** argv) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
-    if (!options.headless) {
-        std::fprintf(stderr, "ruttrack: this build has no window yet; running headless\n");
-        options.headless = true;
-    }
     // A bad script is an error before anything runs.
     // A bad script is an error before anything runs; it is read once (it may be a pipe).
     std::vector<ScriptAction> script;
@@ -31,11 +29,26 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // Declared before the app, so the app's engine (and its renderer) goes first.
+    WindowDriver window;
+    if (!options.headless) {
+        std::string why;
+        if (!window.open(options, why)) {
+            if (!options.screenshotFile.empty()) {
+                std::fprintf(stderr, "ruttrack: cannot take a screenshot: %s\n", why.c_str());
+                return 1;
+            }
+            std::fprintf(stderr, "ruttrack: %s; running headless\n", why.c_str());
+            options.headless = true;
+        }
+    }
     GameApp app(options);
-    app.setScript(std::move(script));
+    if (options.headless) app.setScript(std::move(script));
     if (!app.start(error)) {
         std::fprintf(stderr, "ruttrack: %s\n", error.c_str());
         return 1;
     }
+    if (!options.headless) return window.run(app, std::move(script));
+    app.engine().addSystem<rut::NullRenderer>();
     return app.runHeadless();
 }

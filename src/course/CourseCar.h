@@ -1,0 +1,19 @@
+#pragma once
+#include "platform/core/Vector3.h"
+
+namespace rut {
+class Collider;
+}
+class Carcontroller;
+
+// What the course's triggers share: how they recognise the player's car and reach it.
+namespace course {
+
+// Every collider of the player's car sits on the car layer; tags are never compared.
+bool isCar(const rut::Collider& other);
+// The player's car through the game manager's spawner, or null before one is spawned.
+Carcontroller* playerCar();
+// A rotation shake of the main camera, when the scene has one.
+void shakeMainCamera(float duration, const rut::Vector3& strength, int vibrato, float randomness);
+
+}  // namespace course

@@ -1,0 +1,55 @@
+#include "course/MudJoint.h"
+
+#include "course/CourseCar.h"
+#include "platform/core/Mathf.h"
+#include "platform/data/Reflect.h"
+#include "platform/fx/MeshRenderer.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneObject.h"
+#include "ui/HapticMngr.h"
+#include "vehicle/Carcontroller.h"
+
+void MudJoint::reflect(rut::TypeBuilder<MudJoint>& t) {
+    t.field("isWater", &MudJoint::isWater).field("cokYavaslat", &MudJoint::cokYavaslat);
+}
+
+void MudJoint::onTriggerEnter(rut::Collider& other) {
+    rut::SceneObject& o = other.object();
+    // The car's spatters show whatever layer they are on.
+    if (!isWater && o.name == "MudPiece")
+        if (auto* r = o.getComponent<rut::MeshRenderer>()) r->setEnabled(true);
+    if (!course::isCar(other)) return;
+    Carcontroller* car = course::playerCar();
+    if (car) {
+        car->kaymaTime = 1;
+        car->isSlowly = cokYavaslat;
+    }
+    if (!restPosition_) restPosition_ = transform().position();
+    transform().setPosition(transform().position() - rut::Vector3::up() * kSink);
+    if (isWater) {
+        // Each wheel of a car lowers the water again; one return, timed from the last entry, brings
+        // it back to where it rests instead of several racing to heights of their own.
+        stopRoutine(comeBack_);
+        comeBack_ = startRoutine(ComeBack());
+    } else if (car && car->camurParticle) {
+        car->camurParticle->play();
+    }
+    if (!once1) {
+        once1 = true;
+        HapticMngr::HapticMedium();
+    }
+}
+
+rut::Routine MudJoint::ComeBack() {
+    float timer = 0;
+    const rut::Vector3 target = *restPosition_;
+    while (timer <= 0.1f) {
+        const float dt = rut::Time::deltaTime();
+        timer += dt;
+        transform().setPosition(
+            rut::Vector3::lerp(transform().position(), target, rut::Mathf::clamp01(dt * 5)));
+        co_await rut::nextFrame();
+    }
+    transform().setPosition(target);
+}

@@ -1,0 +1,375 @@
+#include "platform/render/Font.h"
+
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "platform/core/Log.h"
+#include "platform/data/Assets.h"
+
+namespace rut {
+
+struct FontFace::Info {
+    stbtt_fontinfo font{};
+};
+
+FontFace::~FontFace() = default;
+
+std::unique_ptr<FontFace> FontFace::load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open the font '" + path + "'";
+        return nullptr;
+    }
+    std::unique_ptr<FontFace> f(new FontFace());
+    f->data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    f->info_ = std::make_unique<Info>();
+    const int offset = stbtt_GetFontOffsetForIndex(f->data_.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&f->info_->font, f->data_.data(), offset)) {
+        error = "'" + path + "' is not a TrueType font";
+        return nullptr;
+    }
+    stbtt_GetFontVMetrics(&f->info_->font, &f->ascent_, &f->descent_, &f->lineGap_);
+    f->emScale_ = stbtt_ScaleForMappingEmToPixels(&f->info_->font, 1.0f);
+    return f;
+}
+
+float FontFace::advance(int codepoint, float px) const {
+    int adv = 0, lsb = 0;
+    stbtt_GetCodepointHMetrics(&info_->font, codepoint, &adv, &lsb);
+    return static_cast<float>(adv) * scale(px);
+}
+
+float FontFace::kerning(int left, int right, float px) const {
+    return static_cast<float>(stbtt_GetCodepointKernAdvance(&info_->font, left, right)) * scale(px);
+}
+
+bool FontFace::hasGlyph(int codepoint) const { return stbtt_FindGlyphIndex(&info_->font, codepoint) != 0; }
+
+// ---------------------------------------------------------------------------------------------
+// Atlases
+
+namespace {
+
+// ASCII, Latin-1 and Latin Extended-A (Turkish and the other rivals' names), and the punctuation
+// the screens use.
+const int kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C,
+                                0x201D, 0x2022, 0x2026, 0x20AC, 0x20BA};
+
+}  // namespace
+
+std::unique_ptr<GlyphAtlas> bakeAtlas(const FontFace& face, int pixelSize) {
+    auto atlas = std::make_unique<GlyphAtlas>();
+    atlas->pixelSize = pixelSize;
+    std::vector<int> extras(std::begin(kExtraCodepoints), std::end(kExtraCodepoints));
+    const int ascii = 126 - 32 + 1, latin = 383 - 160 + 1;
+    const int count = ascii + latin + static_cast<int>(extras.size());
+    std::vector<stbtt_packedchar> asciiChars(static_cast<size_t>(ascii)),
+        latinChars(static_cast<size_t>(latin)), extraChars(extras.size());
+    stbtt_pack_range ranges[3]{};
+    const float size = STBTT_POINT_SIZE(static_cast<float>(pixelSize));
+    ranges[0] = {size, 32, nullptr, ascii, asciiChars.data(), 0, 0};
+    ranges[1] = {size, 160, nullptr, latin, latinChars.data(), 0, 0};
+    ranges[2] = {size, 0, extras.data(), static_cast<int>(extras.size()), extraChars.data(), 0, 0};
+
+    // A first guess from the glyphs' typical cell, grown until everything fits.
+    const double cell = (pixelSize * 0.75 + 2) * (pixelSize * 1.25 + 2);
+    int w = 64;
+    while (static_cast<double>(w) * w < cell * count * 1.1 && w < 4096) w *= 2;
+    int h = w / 2;
+    for (int attempt = 0; attempt < 6; ++attempt, h *= 2) {
+        atlas->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        stbtt_pack_context pc;
+        if (!stbtt_PackBegin(&pc, atlas->pixels.data(), w, h, 0, 1, nullptr)) break;
+        const int ok = stbtt_PackFontRanges(&pc, face.data().data(), 0, ranges, 3);
+        stbtt_PackEnd(&pc);
+        if (!ok) continue;
+        atlas->width = w;
+        atlas->height = h;
+        const auto add = [&](int cp, const stbtt_packedchar& c) {
+            if (!face.hasGlyph(cp) && cp != ' ') return;
+            atlas->glyphs[cp] = {c.xoff,
+                                 c.yoff,
+                                 c.xoff2,
+                                 c.yoff2,
+                                 static_cast<float>(c.x0) / static_cast<float>(w),
+                                 static_cast<float>(c.y0) / static_cast<float>(h),
+                                 static_cast<float>(c.x1) / static_cast<float>(w),
+                                 static_cast<float>(c.y1) / static_cast<float>(h)};
+        };
+        for (int i = 0; i < ascii; ++i) add(32 + i, asciiChars[static_cast<size_t>(i)]);
+        for (int i = 0; i < latin; ++i) add(160 + i, latinChars[static_cast<size_t>(i)]);
+        for (size_t i = 0; i < extras.size(); ++i) add(extras[i], extraChars[i]);
+        return atlas;
+    }
+    Log::error("Cannot bake a glyph atlas at " + std::to_string(pixelSize) + " px");
+    atlas->width = atlas->height = 1;
+    atlas->pixels.assign(1, 0);
+    return atlas;
+}
+
+int FontLibrary::bakedSize(float px) {
+    // Exact at small sizes where a pixel shows; steps of 4 above, and no atlas beyond 160 px (bigger
+    // text scales up the largest).
+    const int n = static_cast<int>(std::lround(std::max(4.0f, px)));
+    if (n <= 20) return n;
+    return std::min(160, (n + 2) / 4 * 4);
+}
+
+bool FontLibrary::load(std::string& error) {
+    if (regular_) return true;
+    const auto pick = [](const char* file) {
+        std::string why;
+        const std::string asset = std::string("fonts/") + file;
+        if (Assets::exists(asset)) {
+            auto p = Assets::resolve(asset, why);
+            if (!p.empty()) return p.string();
+        }
+        return std::string("/usr/share/fonts/truetype/dejavu/") + file;
+    };
+    regular_ = FontFace::load(pick("DejaVuSans.ttf"), error);
+    if (!regular_) return false;
+    std::string boldError;
+    bold_ = FontFace::load(pick("DejaVuSans-Bold.ttf"), boldError);
+    if (!bold_) Log::warning(boldError + "; bold text uses the regular face");
+    return true;
+}
+
+const GlyphAtlas& FontLibrary::atlas(bool bold, float px) {
+    const bool useBold = bold && bold_;
+    const int size = bakedSize(px);
+    auto& slot = atlases_[{useBold, size}];
+    if (!slot) slot = bakeAtlas(face(useBold), size);
+    return *slot;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+int nextCodepoint(const std::string& s, size_t& i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    int cp = len == 1 ? c : c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+        const unsigned char cc = byte(i + static_cast<size_t>(k));
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += static_cast<size_t>(len);
+    return cp;
+}
+
+namespace {
+
+struct Style {
+    float px;
+    bool bold;
+    Color color;
+};
+
+struct Atom {
+    int cp = 0;  // '\n' for a break
+    Style style;
+};
+
+bool parseHexColor(const std::string& s, Color& out) {
+    std::string h = s;
+    if (!h.empty() && h[0] == '#') h.erase(0, 1);
+    if (h.size() != 6 && h.size() != 8) return false;
+    unsigned v[4] = {0, 0, 0, 255};
+    for (size_t k = 0; k < h.size() / 2; ++k) {
+        const std::string part = h.substr(k * 2, 2);
+        char* end = nullptr;
+        v[k] = static_cast<unsigned>(std::strtoul(part.c_str(), &end, 16));
+        if (end != part.c_str() + 2) return false;
+    }
+    out = {static_cast<float>(v[0]) / 255.0f, static_cast<float>(v[1]) / 255.0f,
+           static_cast<float>(v[2]) / 255.0f, static_cast<float>(v[3]) / 255.0f};
+    return true;
+}
+
+std::vector<Atom> parse(const std::string& text, const TextLayoutSettings& s) {
+    std::vector<Atom> atoms;
+    std::vector<float> sizes;
+    std::vector<Color> colors;
+    int boldDepth = 0;
+    const auto current = [&] {
+        return Style{sizes.empty() ? s.pixelSize : sizes.back(), s.bold || boldDepth > 0,
+                     colors.empty() ? s.color : colors.back()};
+    };
+    for (size_t i = 0; i < text.size();) {
+        if (s.richText && text[i] == '<') {
+            const size_t end = text.find('>', i);
+            if (end != std::string::npos) {
+                const std::string tag = text.substr(i + 1, end - i - 1);
+                i = end + 1;
+                if (tag == "br") {
+                    atoms.push_back({'\n', current()});
+                } else if (tag == "b") {
+                    ++boldDepth;
+                } else if (tag == "/b") {
+                    boldDepth = std::max(0, boldDepth - 1);
+                } else if (tag.rfind("size=", 0) == 0) {
+                    const std::string v = tag.substr(5);
+                    char* e = nullptr;
+                    const float n = std::strtof(v.c_str(), &e);
+                    if (e != v.c_str() && std::isfinite(n) && n > 0) {
+                        // A percentage is of the text's own size, not of an enclosing tag's.
+                        sizes.push_back(*e == '%' ? s.pixelSize * n / 100.0f : n * s.unitScale);
+                    }
+                } else if (tag == "/size") {
+                    if (!sizes.empty()) sizes.pop_back();
+                } else if (tag.rfind("color=", 0) == 0) {
+                    Color c;
+                    if (parseHexColor(tag.substr(6), c)) colors.push_back(c);
+                } else if (tag == "/color") {
+                    if (!colors.empty()) colors.pop_back();
+                }
+                continue;
+            }
+        }
+        const int cp = nextCodepoint(text, i);
+        if (cp == '\r') continue;
+        atoms.push_back({cp == '\t' ? ' ' : cp, current()});
+    }
+    return atoms;
+}
+
+}  // namespace
+
+TextLayout layoutText(const std::string& text, const TextLayoutSettings& s, FontLibrary& fonts) {
+    TextLayout out;
+    if (!fonts.loaded()) return out;
+    std::vector<Atom> atoms = parse(text, s);
+    const auto glyphCp = [&](const Atom& a) {
+        return fonts.face(a.style.bold).hasGlyph(a.cp) || a.cp == ' ' ? a.cp : '?';
+    };
+    // Advance of atom i after atom i - 1 on the same line.
+    const auto advanceOf = [&](size_t i, bool firstOnLine) {
+        const Atom& a = atoms[i];
+        const FontFace& f = fonts.face(a.style.bold);
+        float adv = f.advance(glyphCp(a), a.style.px);
+        if (!firstOnLine && atoms[i - 1].style.bold == a.style.bold)
+            adv += f.kerning(glyphCp(atoms[i - 1]), glyphCp(a), a.style.px);
+        return adv;
+    };
+
+    struct Line {
+        size_t begin, end;
+        Style style;  // of an empty line
+    };
+    std::vector<Line> lines;
+    size_t begin = 0;
+    float x = 0;
+    size_t lastSpace = SIZE_MAX;
+    Style lineStyle{s.pixelSize, s.bold, s.color};
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        if (atoms[i].cp == '\n') {
+            lines.push_back({begin, i, atoms[i].style});
+            begin = i + 1;
+            x = 0;
+            lastSpace = SIZE_MAX;
+            lineStyle = atoms[i].style;
+            continue;
+        }
+        float adv = advanceOf(i, i == begin);
+        if (s.wrap && s.width > 0 && atoms[i].cp != ' ' && x + adv > s.width && lastSpace != SIZE_MAX) {
+            lines.push_back({begin, lastSpace, atoms[lastSpace].style});
+            begin = lastSpace + 1;
+            lastSpace = SIZE_MAX;
+            x = 0;
+            for (size_t k = begin; k < i; ++k) x += advanceOf(k, k == begin);
+            adv = advanceOf(i, i == begin);
+        }
+        if (atoms[i].cp == ' ') lastSpace = i;
+        x += adv;
+    }
+    lines.push_back({begin, atoms.size(), atoms.empty() ? lineStyle : atoms.back().style});
+
+    // Line metrics.
+    struct Metrics {
+        float width, ascent, height;
+    };
+    std::vector<Metrics> metrics;
+    float total = 0, widest = 0;
+    for (const Line& l : lines) {
+        Metrics m{0, 0, 0};
+        float w = 0, visible = 0;
+        for (size_t i = l.begin; i < l.end; ++i) {
+            w += advanceOf(i, i == l.begin);
+            if (atoms[i].cp != ' ') visible = w;
+            const FontFace& f = fonts.face(atoms[i].style.bold);
+            m.ascent = std::max(m.ascent, f.ascent(atoms[i].style.px));
+            m.height = std::max(m.height, f.lineHeight(atoms[i].style.px));
+        }
+        if (l.begin == l.end) {
+            const FontFace& f = fonts.face(l.style.bold);
+            m.ascent = f.ascent(l.style.px);
+            m.height = f.lineHeight(l.style.px);
+        }
+        m.width = visible;
+        metrics.push_back(m);
+        total += m.height;
+        widest = std::max(widest, m.width);
+    }
+
+    const int align = static_cast<int>(s.alignment);
+    const int column = align % 3, row = align / 3;  // left/centre/right, upper/middle/lower
+    float y = s.y;
+    if (row == 1)
+        y = s.y + (s.height - total) * 0.5f;
+    else if (row == 2)
+        y = s.y + s.height - total;
+    out.top = y;
+    out.height = total;
+    out.width = widest;
+    out.left = s.x + s.width;
+    out.lineCount = static_cast<int>(lines.size());
+
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const Line& l = lines[li];
+        const Metrics& m = metrics[li];
+        float pen = s.x;
+        if (column == 1)
+            pen = s.x + (s.width - m.width) * 0.5f;
+        else if (column == 2)
+            pen = s.x + s.width - m.width;
+        out.left = std::min(out.left, pen);
+        const float baseline = y + m.ascent;
+        for (size_t i = l.begin; i < l.end; ++i) {
+            const Atom& a = atoms[i];
+            if (i > l.begin && atoms[i - 1].style.bold == a.style.bold)
+                pen += fonts.face(a.style.bold).kerning(glyphCp(atoms[i - 1]), glyphCp(a), a.style.px);
+            const int cp = glyphCp(a);
+            if (cp != ' ') {
+                const GlyphAtlas& atlas = fonts.atlas(a.style.bold, a.style.px);
+                if (const GlyphAtlas::Glyph* g = atlas.find(cp)) {
+                    const float k = a.style.px / static_cast<float>(atlas.pixelSize);
+                    out.glyphs.push_back({pen + g->x0 * k, baseline + g->y0 * k, pen + g->x1 * k,
+                                          baseline + g->y1 * k, g->u0, g->v0, g->u1, g->v1, a.style.color,
+                                          &atlas});
+                }
+            }
+            pen += fonts.face(a.style.bold).advance(cp, a.style.px);
+        }
+        out.caretX = pen;
+        out.caretY = y;
+        out.caretHeight = m.height;
+        y += m.height;
+    }
+    if (lines.size() == 1 && lines[0].begin == lines[0].end) out.left = out.caretX;
+    return out;
+}
+
+}  // namespace rut

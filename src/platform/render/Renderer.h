@@ -1,0 +1,55 @@
+#pragma once
+#include <memory>
+
+#include "platform/render/Bitmap.h"
+#include "platform/render/Font.h"
+#include "platform/render/Window.h"
+#include "platform/scene/Engine.h"
+
+namespace rut {
+
+// What the F3 overlay shows; the driver measures it.
+struct FrameStats {
+    double frameMs = 0;
+    double gameMs = 0;
+    double renderMs = 0;
+};
+
+// Draws the frame into the window in the engine's render phase: the world from the main camera
+// (meshes, terrain, roads, blob shadows, particles, sprites, world text) under one sun with
+// distance fog, then every canvas in UISystem::drawOrder().
+class GlRenderer : public EngineSystem {
+public:
+    struct Counters {
+        int drawCalls = 0;
+        int triangles = 0;
+    };
+
+    // Builds the shaders in the window's context; throws std::runtime_error when they do not build.
+    explicit GlRenderer(std::shared_ptr<Window> window);
+    ~GlRenderer() override;
+
+    void render() override;
+
+    // The frame last drawn, read back before the swap.
+    Bitmap readFrame() const;
+    void setStatsVisible(bool on);
+    bool statsVisible() const;
+    void setFrameStats(const FrameStats& s);
+    // The last render() call, in seconds. With finishEachFrame it includes waiting for the GPU;
+    // otherwise the driver's queued work shows up at the swap.
+    double lastRenderSeconds() const;
+    void setFinishEachFrame(bool on);
+    const Counters& counters() const;
+    FontLibrary& fonts();
+    Window& window() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Headless runs: the render phase does nothing.
+class NullRenderer : public EngineSystem {};
+
+}  // namespace rut

@@ -1,0 +1,77 @@
+// The real truck driven into course objects on the first level's ground.
+#include <gtest/gtest.h>
+
+#include "course/Agac.h"
+#include "course/CourseFixture.h"
+#include "course/FailArea.h"
+#include "ui/UIManager.h"
+
+namespace {
+
+using coursetest::CourseGame;
+using rut::Vector3;
+
+class courseDriving : public CourseGame {
+protected:
+    // Full gas straight ahead for `seconds`; the distance the truck covered.
+    float drive(float seconds) {
+        const float z0 = body().position().z;
+        press(wheelCentre());
+        steps(static_cast<int>(seconds / vehicletest::kStep));
+        return body().position().z - z0;
+    }
+    // A fresh game for a second run in the same test.
+    void restart() {
+        TearDown();
+        SetUp();
+        startRun();
+    }
+};
+
+TEST_F(courseDriving, MudSlowsTheTruckAgainstTheSameRunWithoutIt) {
+    startRun();
+    const float plain = drive(5);
+    restart();
+    place("MudStrip", {0, 0, 4});
+    place("MudStrip", {0, 0, 13});
+    const float muddy = drive(5);
+    EXPECT_GT(plain, 10.0f);
+    EXPECT_LT(muddy, 0.8f * plain) << "plain " << plain << ", muddy " << muddy;
+}
+
+TEST_F(courseDriving, FailAreaEndsTheRunOnce) {
+    startRun();
+    rut::SceneObject& pit = place("FailArea", {0, -0.5f, 22});
+    ASSERT_TRUE(manager().gameStarted);
+    drive(5);
+    EXPECT_TRUE(pit.getComponent<FailArea>()->once1);
+    EXPECT_FALSE(manager().gameStarted);
+}
+
+TEST_F(courseDriving, TruckBurstsATreeAndItsPiecesFall) {
+    startRun();
+    rut::SceneObject& tree = place("Tree", {0, 0, 10});
+    std::vector<Vector3> before;
+    for (rut::Transform* c : tree.transform().children()) before.push_back(c->position());
+    drive(5);
+    EXPECT_TRUE(tree.getComponent<Agac>()->kirik);
+    int moved = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        rut::Transform* c = tree.transform().getChild(static_cast<int>(i));
+        EXPECT_FALSE(c->object().getComponent<rut::Rigidbody>()->isKinematic());
+        EXPECT_EQ(c->object().layer(), kCarLayer);
+        if ((c->position() - before[i]).magnitude() > 0.5f) ++moved;
+    }
+    EXPECT_GE(moved, 3) << "of " << before.size() << " pieces";
+    EXPECT_GT(body().position().z, 14.0f) << "the truck drives on through the pieces";
+}
+
+TEST_F(courseDriving, CoinDrivenThroughCountsOnce) {
+    startRun();
+    place("Coin", {0, 0, 8});
+    const int coins = UIManager::Instance->totalCoin;
+    drive(4);
+    EXPECT_EQ(UIManager::Instance->totalCoin, coins + 1);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "RenderFixture.h"
+#include "app/GameApp.h"
+#include "app/Options.h"
+#include "app/Script.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+
+// The real binary draws the game's screens under Xvfb; an in-process headless run of the same
+// options and script says where its UI objects are at that frame.
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Box {
+    bool found = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    rut::Color color;  // the object's own image colour, if it has one
+};
+
+class GameScreenshotTest : public VirtualDisplayTest {
+protected:
+    void SetUp() override {
+        VirtualDisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        dir =
+            fs::path(::testing::TempDir()) /
+            ("ruttrack-shot-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    // Runs ruttrack with a screenshot of frame `frame`; returns the picture.
+    rut::Bitmap shoot(const std::string& args, long long frame, const std::string& script) {
+        std::string cmd = std::string(RUT_BINARY_DIR) + "/src/app/ruttrack --data-dir " +
+                          (dir / "shot").string() + " --screenshot " + (dir / "shot.png").string() +
+                          " --at-frame " + std::to_string(frame) + " " + args;
+        if (!script.empty()) {
+            std::ofstream(dir / "script.json") << script;
+            cmd += " --script " + (dir / "script.json").string();
+        }
+        cmd += " 2>&1";
+        std::string out;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return {};
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << out;
+        rut::Bitmap b;
+        std::string why;
+        EXPECT_TRUE(rut::loadBitmap((dir / "shot.png").string(), b, why)) << why << "\n" << out;
+        return b;
+    }
+
+    // Plays the same frames headless in this process and measures the named objects.
+    std::map<std::string, Box> layoutAt(const std::vector<PrefArg>& prefs, long long frames,
+                                        const std::string& script, const std::vector<std::string>& names) {
+        Options o;
+        o.headless = true;
+        o.dataDir = (dir / "probe").string();
+        o.prefs = prefs;
+        std::vector<ScriptAction> actions;
+        std::string error;
+        if (!script.empty()) {
+            EXPECT_TRUE(parseScript(script, o.fps, actions, error)) << error;
+        }
+        GameApp app(o);
+        std::map<std::string, Box> out;
+        if (!app.start(error)) {
+            ADD_FAILURE() << error;
+            return out;
+        }
+        ScriptRunner runner(std::move(actions));
+        for (long long f = 1; f <= frames; ++f) {
+            runner.apply(f);
+            app.engine().frame(1.0 / o.fps);
+        }
+        app.engine().forEachObject([&](rut::SceneObject& obj) {
+            for (const std::string& n : names) {
+                if (obj.name != n || out[n].found || !rut::UISystem::isVisibleUI(obj)) continue;
+                const rut::Rect r = obj.getComponent<rut::RectTransform>()->worldRect();
+                const rut::Canvas* c = rut::canvasOf(obj);
+                const rut::Vector2 tl = c->toScreen({r.x, r.y + r.height}),
+                                   br = c->toScreen({r.x + r.width, r.y});
+                Box& b = out[n];
+                b = {true, static_cast<int>(tl.x), static_cast<int>(tl.y), static_cast<int>(br.x),
+                     static_cast<int>(br.y)};
+                if (auto* img = obj.getComponent<rut::Image>()) b.color = img->color * img->sprite.color;
+            }
+        });
+        app.engine().quit();
+        return out;
+    }
+
+    static size_t distinctColours(const rut::Bitmap& b) {
+        std::set<uint32_t> c;
+        for (size_t i = 0; i < b.rgba.size(); i += 4)
+            c.insert(uint32_t(b.rgba[i]) | uint32_t(b.rgba[i + 1]) << 8 | uint32_t(b.rgba[i + 2]) << 16);
+        return c.size();
+    }
+    static int whiteIn(const rut::Bitmap& b, const Box& box) {
+        return countPixels(b, box.x0, box.y0, box.x1, box.y1,
+                           [](const uint8_t* p) { return p[0] > 235 && p[1] > 235 && p[2] > 235; });
+    }
+
+    fs::path dir;
+};
+
+int byte(float v) { return static_cast<int>(v * 255.0f + 0.5f); }
+
+}  // namespace
+
+TEST_F(GameScreenshotTest, HomeScreenShowsThePlayButtonInItsColour) {
+    const std::vector<PrefArg> prefs = {{"isMenuBtClicked", PrefArg::Kind::Int, 1, 0, ""}};
+    auto at = layoutAt(prefs, 10, "", {"PlayButton", "PlayButtonLabel"});
+    ASSERT_TRUE(at["PlayButton"].found);
+    const rut::Bitmap shot = shoot("--pref isMenuBtClicked=int:1", 10, "");
+    ASSERT_EQ(shot.width, 540);
+    ASSERT_EQ(shot.height, 960);
+    EXPECT_GT(distinctColours(shot), 20u);
+
+    const Box& play = at["PlayButton"];
+    const rut::Color c = play.color;
+    // Clear of the label: a strip down the button's left end.
+    const int x = play.x0 + (play.x1 - play.x0) / 12, y = (play.y0 + play.y1) / 2;
+    const uint8_t* px = shot.pixel(x, y);
+    EXPECT_TRUE(near(px, byte(c.r), byte(c.g), byte(c.b), 2))
+        << int(px[0]) << "," << int(px[1]) << "," << int(px[2]);
+    EXPECT_GT(whiteIn(shot, at["PlayButtonLabel"]), 150) << "the PLAY label";
+}
+
+TEST_F(GameScreenshotTest, LevelInPlayShowsTheGameplayPanel) {
+    const std::string script = R"([{"frame": 12, "click": "TapToStartButton"}])";
+    auto at = layoutAt({}, 40, script, {"GameplayPanel", "LevelText", "SteeringWheel", "TapToStartButton"});
+    ASSERT_TRUE(at["GameplayPanel"].found);
+    EXPECT_FALSE(at["TapToStartButton"].found) << "the run did not start";
+    const rut::Bitmap shot = shoot("", 40, script);
+    ASSERT_FALSE(shot.empty());
+    EXPECT_GT(distinctColours(shot), 20u);
+    if (at["SteeringWheel"].found) {
+        const Box& w = at["SteeringWheel"];
+        // Drawn over whatever is behind it: most of its square differs from the pixel beside it.
+        const uint8_t* b = shot.pixel(std::max(0, w.x0 - 6), (w.y0 + w.y1) / 2);
+        const int changed = countPixels(shot, w.x0, w.y0, w.x1, w.y1,
+                                        [&](const uint8_t* p) { return !near(p, b[0], b[1], b[2], 6); });
+        EXPECT_GT(changed, (w.x1 - w.x0) * (w.y1 - w.y0) / 2) << "the steering wheel";
+    } else {
+        EXPECT_GT(whiteIn(shot, at["LevelText"]), 150) << "the level's title";
+    }
+}

@@ -1,0 +1,109 @@
+#include <SDL.h>
+
+#include "RenderFixture.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/RectTransform.h"
+
+namespace {
+
+using rut::SceneObject;
+
+SceneObject& button(const char* name, rut::Vector2 pos) {
+    auto& ui = SceneObject::create("Canvas");
+    ui.addComponent<rut::Canvas>();
+    ui.addComponent<rut::RectTransform>();
+    auto& b = SceneObject::create(name, &ui.transform());
+    auto& rt = b.addComponent<rut::RectTransform>();
+    rt.anchoredPosition = pos;
+    rt.sizeDelta = {400, 160};
+    b.addComponent<rut::Image>();
+    b.addComponent<rut::Button>();
+    return b;
+}
+
+void pushMouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void pushKey(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+}  // namespace
+
+TEST_F(RenderTest, MouseClickOnAButtonThroughTheWindowRunsItsOnClick) {
+    auto& play = button("PlayButton", {0, -200});
+    int clicks = 0;
+    play.getComponent<rut::Button>()->onClick.addListener([&](const std::string&) { ++clicks; });
+    frames();
+
+    rut::Vector2 c;
+    ASSERT_TRUE(rut::UISystem::screenCenterOf(play, c));
+    pushMouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(c.x), static_cast<int>(c.y));
+    pushMouse(SDL_MOUSEBUTTONUP, static_cast<int>(c.x), static_cast<int>(c.y));
+    frames();
+    EXPECT_EQ(clicks, 1);
+
+    // A press that ends off the button is no click.
+    pushMouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(c.x), static_cast<int>(c.y));
+    pushMouse(SDL_MOUSEBUTTONUP, 10, 10);
+    frames();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(RenderTest, KeysAndTypedTextReachInputAndTheFocusedField) {
+    struct Case {
+        SDL_Keycode sym;
+        rut::Key key;
+    };
+    const Case keys[] = {{SDLK_p, rut::Key::P},
+                         {SDLK_2, rut::Key::Alpha2},
+                         {SDLK_SPACE, rut::Key::Space},
+                         {SDLK_F3, rut::Key::F3},
+                         {SDLK_LEFT, rut::Key::LeftArrow},
+                         {SDLK_LSHIFT, rut::Key::LeftShift},
+                         {SDLK_RCTRL, rut::Key::RightControl},
+                         {SDLK_RETURN, rut::Key::Return}};
+    for (const Case& k : keys) {
+        SCOPED_TRACE(rut::keyName(k.key));
+        pushKey(SDL_KEYDOWN, k.sym);
+        frames();
+        EXPECT_TRUE(rut::Input::getKeyDown(k.key));
+        pushKey(SDL_KEYUP, k.sym);
+        frames();
+        EXPECT_TRUE(rut::Input::getKeyUp(k.key));
+    }
+
+    auto& field = button("NicknameField", {0, 0});
+    auto& f = field.addComponent<rut::InputField>();
+    f.focus();
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", "Ayşe");
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    frames();
+    EXPECT_EQ(f.text, "Ayşe");
+}
+
+TEST_F(RenderTest, CloseButtonAsksTheEngineToQuit) {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    window->pollEvents();
+    EXPECT_TRUE(engine->quitRequested());
+    EXPECT_TRUE(window->closeRequested());
+}
