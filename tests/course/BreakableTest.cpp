@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "course/Agac.h"
 #include "course/Canta.h"
@@ -79,6 +82,7 @@ struct Pull {
     float distance;
     bool tears;
 };
+void PrintTo(const Pull& c, std::ostream* os) { *os << c.distance; }
 class courseBag : public CourseGame, public ::testing::WithParamInterface<Pull> {};
 
 TEST_P(courseBag, TearsOffOnlyBeyondTwoAndAHalfUnitsAndForGood) {
@@ -211,6 +215,7 @@ struct Content {
     const char* templ;
     const char* component;
 };
+void PrintTo(const Content& c, std::ostream* os) { *os << c.templ; }
 class courseTemplates : public CourseGame, public ::testing::WithParamInterface<Content> {};
 
 TEST_P(courseTemplates, LoadsWithoutErrorsAndShowsItself) {

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
+#include <ostream>
+#include <string>
 
 #include "course/Agac.h"
 #include "course/Coin.h"
@@ -40,6 +41,8 @@ const CarOnly kCarOnly[] = {
     {"Crate", [](rut::SceneObject& h) { return h.getComponent<Fracture>()->onc; }},
     {"Coin", [](rut::SceneObject& h) { return h.getComponent<Coin>()->actived; }},
 };
+
+void PrintTo(const CarOnly& c, std::ostream* os) { *os << c.templ; }
 
 class courseCarOnly : public CourseGame, public ::testing::WithParamInterface<CarOnly> {};
 
@@ -104,6 +107,9 @@ struct Legs {
     int physicsSteps;
     float rise;
 };
+void PrintTo(const Legs& c, std::ostream* os) {
+    *os << c.tekrarSayisi << " legs, " << c.physicsSteps << " steps";
+}
 class courseDeprem : public CourseGame, public ::testing::WithParamInterface<Legs> {};
 
 TEST_P(courseDeprem, SpringsItsLegsOnceAndRests) {
@@ -187,6 +193,9 @@ struct Splash {
     int layer;
     bool skid;
 };
+void PrintTo(const Splash& c, std::ostream* os) {
+    *os << "layer " << c.layer << (c.skid ? " with" : " without");
+}
 class courseWaterSplash : public CourseGame, public ::testing::WithParamInterface<Splash> {};
 
 TEST_P(courseWaterSplash, SplashesOnlyForWheelEffectColliders) {
@@ -216,6 +225,7 @@ struct Spatter {
     const char* templ;
     bool shows;
 };
+void PrintTo(const Spatter& c, std::ostream* os) { *os << c.templ; }
 class courseSpatter : public CourseGame, public ::testing::WithParamInterface<Spatter> {};
 
 TEST_P(courseSpatter, MudShowsASpatterWhateverItsLayerButWaterDoesNot) {
