@@ -15,6 +15,8 @@
 #include "services/Analytics.h"
 #include "ui/UIManager.h"
 #include "ui/HapticMngr.h"
+#include "course/Target.h"
+#include "platform/indicator/OffScreenIndicator.h"
 #include "platform/ui/RankPopup.h"
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
@@ -34,6 +36,7 @@ void registerGameTypes() {
     rut::registerTweenTypes();
     rut::registerSplineTypes();
     rut::registerPhysicsTypes();
+    rut::registerIndicatorTypes();
     rut::TypeRegistry::instance().add<rut::RankPopup>();
     auto& r = rut::TypeRegistry::instance();
     r.add<MainManager>();
@@ -60,6 +63,7 @@ void registerGameTypes() {
     registerCourseTypes();
     registerRivalTypes();
     registerWheelCameraTypes();
+    r.add<Target>();
     r.add<MyStaticMB>();
     r.add<SettingsUI>();
 }

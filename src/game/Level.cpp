@@ -1,5 +1,6 @@
 #include "game/Level.h"
 
+#include "course/Target.h"
 #include "game/MainManager.h"
 #include "platform/core/Log.h"
 #include "platform/data/Reflect.h"
@@ -18,6 +19,7 @@ void Level::reflect(rut::TypeBuilder<Level>& t) {
 
 void Level::onStart() {
     isAi = false;
+    spline = rut::Ref<rut::SplineComputer>(rut::Engine::current().findObjectOfType<rut::SplineComputer>());
 }
 
 void Level::OnLevelStarted() {
@@ -26,6 +28,9 @@ void Level::OnLevelStarted() {
     enemyCar = rut::Ref<rut::SceneObject>(e.findObject("enemy"));
     myProjector = rut::Ref<rut::SplineProjector>(myCar ? myCar->getComponent<rut::SplineProjector>() : nullptr);
     if (!myCar) rut::Log::error("Level: the scene has no object named \"me\"; progress cannot be measured");
+    if (finalPos) {
+        if (auto* target = finalPos->object().getComponent<Target>()) target->Init();
+    }
 }
 
 void Level::onFrame() {
