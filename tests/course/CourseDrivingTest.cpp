@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "course/Agac.h"
+#include "course/Canta.h"
 #include "course/CourseFixture.h"
 #include "course/FailArea.h"
 #include "ui/UIManager.h"
@@ -72,6 +73,13 @@ TEST_F(courseDriving, CoinDrivenThroughCountsOnce) {
     const int coins = UIManager::Instance->totalCoin;
     drive(4);
     EXPECT_EQ(UIManager::Instance->totalCoin, coins + 1);
+}
+
+TEST_F(courseDriving, TruckRamsAHangingBagOffItsSpring) {
+    startRun();
+    rut::SceneObject& bag = place("HangingBag", {0, 0, 10});
+    drive(4);
+    EXPECT_FALSE(bag.transform().find("Bag")->object().getComponent<Canta>()->springJoint);
 }
 
 }  // namespace
