@@ -86,7 +86,7 @@ void Animator::bind() {
     for (auto& tr : bound_->tracks) {
         Transform* t = tr.path.empty() ? &transform() : transform().find(tr.path);
         if (!t) missing += (missing.empty() ? "'" : ", '") + tr.path + "'";
-        bindings_.push_back({&tr, Ref<Transform>(t)});
+        bindings_.emplace_back(t);
     }
     if (!missing.empty()) {
         // Once per clip: every frame would bury the log and the cause is the same.
@@ -97,11 +97,11 @@ void Animator::bind() {
 }
 
 void Animator::applyPose() {
-    if (currentClip() != bound_) bind();
-    for (auto& b : bindings_) {
-        Transform* t = b.target.get();
+    if (currentClip() != bound_ || (bound_ && bound_->tracks.size() != bindings_.size())) bind();
+    for (size_t i = 0; i < bindings_.size(); ++i) {
+        Transform* t = bindings_[i].get();
         if (!t) continue;
-        const TransformTrack& tr = *b.track;
+        const TransformTrack& tr = bound_->tracks[i];
         if (!tr.position.empty()) t->setLocalPosition(AnimationClip::sample(tr.position, time_));
         if (!tr.rotation.empty()) t->setLocalRotation(AnimationClip::sample(tr.rotation, time_));
         if (!tr.scale.empty()) t->setLocalScale(AnimationClip::sample(tr.scale, time_));

@@ -42,12 +42,8 @@ private:
     void bind();
     void applyPose();
 
-    struct Binding {
-        const TransformTrack* track = nullptr;
-        Ref<Transform> target;
-    };
     std::shared_ptr<AnimationClip> bound_;  // the clip the bindings were made for
-    std::vector<Binding> bindings_;
+    std::vector<Ref<Transform>> bindings_;  // the object of each of its tracks
     bool playing_ = false;
     float time_ = 0;
 };
