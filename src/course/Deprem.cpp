@@ -26,6 +26,15 @@ void Deprem::BaslaHareket() {
 }
 
 rut::Routine Deprem::Yaylanma() {
+    if (yaylanmaSuresi <= 0) {
+        // A leg of no length jumps; waiting a step keeps many such legs from nesting without end.
+        const rut::Vector3 p = transform().position();
+        if (rb)
+            rb->movePosition({p.x, hedefKonum.y, p.z});
+        else
+            transform().setPosition({p.x, hedefKonum.y, p.z});
+        co_await rut::physicsStep();
+    }
     float elapsed = 0;
     while (elapsed < yaylanmaSuresi) {
         const float t = rut::Mathf::clamp01(elapsed / yaylanmaSuresi);

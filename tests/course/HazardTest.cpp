@@ -105,7 +105,8 @@ TEST_F(courseHazards, ShakingPlatformWakesFromItsTriggerListAndSprings) {
 struct Legs {
     int32_t tekrarSayisi;
     int physicsSteps;
-    float rise;
+    float rise;  // NaN: legs still running
+    float yaylanmaSuresi = 1;
 };
 void PrintTo(const Legs& c, std::ostream* os) {
     *os << c.tekrarSayisi << " legs, " << c.physicsSteps << " steps";
@@ -119,16 +120,27 @@ TEST_P(courseDeprem, SpringsItsLegsOnceAndRests) {
     o.transform().setPosition(start);
     o.addComponent<rut::Rigidbody>().setIsKinematic(true);
     o.addComponent<rut::BoxCollider>();
-    o.addComponent<Deprem>().tekrarSayisi = c.tekrarSayisi;
+    auto& d = o.addComponent<Deprem>();
+    d.tekrarSayisi = c.tekrarSayisi;
+    d.yaylanmaSuresi = c.yaylanmaSuresi;
     steps(1 + c.physicsSteps);
-    vehicletest::expectNear(o.transform().position(), start + Vector3{0, c.rise, 0}, 2e-3f);
+    const Vector3 p = o.transform().position();
+    if (std::isnan(c.rise)) {  // still on its legs: at one end or the other
+        EXPECT_TRUE(std::fabs(p.y - start.y) < 2e-3f || std::fabs(p.y - start.y - 1) < 2e-3f) << p.y;
+        EXPECT_GT(d.kalanTekrarSayisi, 0);
+    } else {
+        vehicletest::expectNear(p, start + Vector3{0, c.rise, 0}, 2e-3f);
+    }
 }
 
 // One leg takes 50 steps of 0.02 s; legs go up, down, up, ... one unit each.
 INSTANTIATE_TEST_SUITE_P(course, courseDeprem,
                          ::testing::Values(Legs{0, 300, 0}, Legs{5, 300, 1}, Legs{1, 300, 1}, Legs{2, 300, 0},
-                                           Legs{3, 300, 1}),
-                         [](const auto& info) { return std::to_string(info.param.tekrarSayisi) + "Legs"; });
+                                           Legs{3, 300, 1}, Legs{3, 10, 1, 0}, Legs{100000, 20, NAN, 0}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.tekrarSayisi) + "Legs" +
+                                    (info.param.yaylanmaSuresi > 0 ? "" : "OfNoLength");
+                         });
 
 TEST_F(courseHazards, MudGivesWayPerCarColliderButVibratesOnce) {
     startRun();
