@@ -61,11 +61,12 @@ INSTANTIATE_TEST_SUITE_P(wheels, wheelsJointed, testing::Values(0, 1));
 
 class wheelsModels : public WheelsGame {};
 
-TEST_F(wheelsModels, TheTyreHasOneModelPerCatalogueWheelInCatalogueOrder) {
+TEST_F(wheelsModels, TheTyreHasOneModelPerCatalogueWheelAndLoadsCleanly) {
     startRunWithTyres();
     ASSERT_TRUE(manager().wheelcontainer);
     for (JointedWheel* w : jointedWheels())
         EXPECT_EQ(w->wheelList.size(), manager().wheelcontainer->wheellist.size());
+    EXPECT_EQ(countLog("templates/cars/", rut::LogLevel::Error), 0) << "the truck and tyre load cleanly";
 }
 
 TEST_F(wheelsModels, APreviewShowsOnlyThatModelAndTheWheelInUseComesBack) {
@@ -96,6 +97,18 @@ TEST_F(wheelsModels, WithoutATyreTemplateEachWheelKeepsItsPlaceholderShowingTheW
     }
     EXPECT_EQ(countLog("keeps its placeholder tyre", rut::LogLevel::Error), 4);
 }
+
+class wheelsContent : public WheelsGame, public testing::WithParamInterface<const char*> {};
+
+TEST_P(wheelsContent, TemplateLoadsWithoutErrors) {
+    spawn(GetParam());
+    frames(2);
+    for (const rut::LogLine& l : log) EXPECT_NE(l.level, rut::LogLevel::Error) << l.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(wheels, wheelsContent,
+                         testing::Values(kTireTemplate, kFollowCamera, kCameraSettings,
+                                         "templates/cameras/MenuCamera.json"));
 
 class wheelsWater : public WheelsGame {
 protected:
