@@ -167,5 +167,22 @@ TEST_F(rivalNames, NamesSplitAtEveryCommaAndDrawEvenly) {
     }
 }
 
+TEST_F(rivalNames, FlagsDrawEvenlyAndApartFromTheName) {
+    auto& names = SceneObject::create("Names").addComponent<AINameAndCountry>();
+    names.names = "Ali,Veli";
+    for (const char* f : {"tr", "de", "br"}) names.flags.push_back(rut::Sprite{"", f, rut::Color::white()});
+    rut::Random::initState(11);
+    std::map<std::pair<std::string, std::string>, int> pairs;
+    const int draws = 6000;
+    for (int i = 0; i < draws; ++i) {
+        std::string name = names.getRandomName();
+        ++pairs[{name, names.getRandomFlag().name}];
+    }
+    // Every name comes with every flag about equally often: the two draws are independent.
+    ASSERT_EQ(pairs.size(), 6u);
+    for (auto& [pair, k] : pairs)
+        EXPECT_NEAR(static_cast<double>(k) / draws, 1.0 / 6.0, 0.03) << pair.first << " " << pair.second;
+}
+
 }  // namespace
 }  // namespace rival
