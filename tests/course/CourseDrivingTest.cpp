@@ -82,4 +82,19 @@ TEST_F(courseDriving, TruckRamsAHangingBagOffItsSpring) {
     EXPECT_FALSE(bag.transform().find("Bag")->object().getComponent<Canta>()->springJoint);
 }
 
+TEST_F(courseDriving, WheelsSplashThroughWaterThatSpringsBackBehindThem) {
+    startRun();
+    auto& splash = rut::SceneObject::create("Splash").addComponent<rut::ParticleSystem>();
+    manager().waterParticleList = {&splash};
+    rut::SceneObject& water = place("WaterStrip", {0, 0, 6});
+    const float strip = 6 + 1.5f * 5 + 0.75f, truckHalf = 1.35f + 0.55f;
+    press(wheelCentre());
+    for (int s = 0; s < 30 * 50 && body().position().z < strip + truckHalf + 0.5f; ++s) steps(1);
+    ASSERT_GT(body().position().z, strip + truckHalf) << "water slows the truck but lets it through";
+    EXPECT_GE(splash.playCount(), 4) << "each wheel that goes in";
+    steps(10);
+    for (rut::Transform* piece : water.transform().children())
+        EXPECT_FLOAT_EQ(piece->position().y, 0) << piece->object().name;
+}
+
 }  // namespace
