@@ -1,13 +1,23 @@
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "RenderFixture.h"
+#include "platform/data/Assets.h"
+#include "platform/data/Reflect.h"
 #include "platform/fx/Camera.h"
 #include "platform/fx/MeshRenderer.h"
 #include "platform/fx/ParticleSystem.h"
+#include "platform/fx/RenderTypes.h"
 #include "platform/fx/SpriteRenderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#if __has_include("platform/physics/Collider.h")
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#define RUT_TEST_PHYSICS 1
+#endif
 
 namespace {
 
@@ -140,7 +150,31 @@ TEST_F(RenderTest, ImagesFillAndFadeAsTheyAreSet) {
     EXPECT_TRUE(near(shot.pixel((x0 + x1) / 2, (y0 + y1) / 2), 195, 219, 239, 3));
 }
 
+// A quad facing glTF's -z (our camera's side), in the model's base colour.
+const char* kQuadModel = R"({
+  "asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+  "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1, "material": 0}]}],
+  "materials": [{"pbrMetallicRoughness": {"baseColorFactor": [0.2, 0.4, 0.8, 1]}}],
+  "buffers": [{"byteLength": 60,
+    "uri": "data:application/octet-stream;base64,AAAAvwAAAL8AAAAAAAAAPwAAAL8AAAAAAAAAPwAAAD8AAAAAAAAAvwAAAD8AAAAAAAACAAEAAAADAAIA"}],
+  "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 48}, {"buffer": 0, "byteOffset": 48, "byteLength": 12}],
+  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 4, "type": "VEC3", "min": [-0.5, -0.5, 0], "max": [0.5, 0.5, 0]},
+                {"bufferView": 1, "componentType": 5123, "count": 6, "type": "SCALAR"}]
+})";
+
 TEST_F(RenderTest, EveryWorldRendererDrawsWhereItStands) {
+    // Assets of this test: a texture and a model.
+    const std::filesystem::path assets =
+        std::filesystem::path(::testing::TempDir()) / "ruttrack-render-assets";
+    std::filesystem::create_directories(assets);
+    rut::Bitmap tex;
+    tex.width = tex.height = 2;
+    for (int i = 0; i < 4; ++i) tex.rgba.insert(tex.rgba.end(), {200, 60, 40, 255});
+    std::string why;
+    ASSERT_TRUE(rut::savePng((assets / "rust.png").string(), tex, why)) << why;
+    std::ofstream(assets / "quad.gltf") << kQuadModel;
+    rut::Assets::setRoot(assets);
+
     auto& cam = SceneObject::create("Camera");
     cam.transform().setPosition({0, 0, -10});
     const auto& camera = cam.addComponent<rut::Camera>();
@@ -234,6 +268,8 @@ TEST_F(RenderTest, EveryWorldRendererDrawsWhereItStands) {
         countPixels(shot, static_cast<int>(w.x) - 80, static_cast<int>(w.y) - 40, static_cast<int>(w.x) + 80,
                     static_cast<int>(w.y) + 40, [](const uint8_t* px) { return near(px, 0, 128, 0, 2); });
     EXPECT_GT(green, 100);
+    rut::Assets::setRoot(RUT_ASSETS_DIR);
+    std::filesystem::remove_all(assets);
 }
 
 TEST_F(RenderTest, BlobShadowDarkensTheGroundUnderItsObject) {
@@ -261,3 +297,62 @@ TEST_F(RenderTest, BlobShadowDarkensTheGroundUnderItsObject) {
     shot = frames();
     EXPECT_TRUE(near(shot.pixel(270, 480), 255, 255, 255, 0));
 }
+
+TEST_F(RenderTest, SceneFileSetsSkyAndFogThatFadesFarThingsAway) {
+    const std::filesystem::path assets = std::filesystem::path(::testing::TempDir()) / "ruttrack-fog-assets";
+    std::filesystem::create_directories(assets / "scenes");
+    std::ofstream(assets / "scenes/Fog.json") << R"({"objects": [
+        {"name": "Camera", "components": [{"type": "Camera", "isMain": true, "fieldOfView": 60, "farClipPlane": 500},
+                                          {"type": "RenderSettings", "skyColor": "#203040", "fog": true,
+                                           "fogColor": "#808080", "fogStart": 10, "fogEnd": 50}]},
+        {"name": "Near", "position": [-1, 0, 5], "components": [
+            {"type": "MeshRenderer", "primitive": "box", "material": {"color": "#ff0000", "unlit": true}}]},
+        {"name": "Far", "position": [20, 0, 100], "scale": [10, 10, 10], "components": [
+            {"type": "MeshRenderer", "primitive": "sphere", "material": {"color": "#00ff00", "tint": [1, 1, 1, 1]}}]}
+    ]})";
+    rut::Assets::setRoot(assets);
+    rut::registerRenderTypes();
+    rut::clearRecentLoadErrors();
+    engine->setSceneSource(std::make_shared<rut::JsonSceneSource>());
+    engine->setBuildList({{"Fog", "scenes/Fog.json"}});
+    ASSERT_TRUE(engine->loadSceneNow(0));
+    for (const rut::LoadError& e : rut::recentLoadErrors()) ADD_FAILURE() << e.text();
+
+    const rut::Bitmap shot = frames();
+    const rut::Camera* camera = rut::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const auto at = [&](const char* name) {
+        const Vector3 p = camera->worldToScreenPoint(engine->findObject(name)->transform().position());
+        return shot.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    EXPECT_TRUE(near(at("Near"), 255, 0, 0, 0));
+    EXPECT_TRUE(near(at("Far"), 128, 128, 128, 1)) << int(at("Far")[1]);
+    EXPECT_TRUE(near(shot.pixel(5, 5), 0x20, 0x30, 0x40, 0));
+    rut::Assets::setRoot(RUT_ASSETS_DIR);
+    std::filesystem::remove_all(assets);
+}
+
+#ifdef RUT_TEST_PHYSICS
+TEST_F(RenderTest, TerrainColliderWithoutARendererIsDrawnAndCatchesShadowsByRay) {
+    engine->addSystem<rut::PhysicsWorld>();
+    auto& cam = SceneObject::create("Camera");
+    cam.transform().setPosition({0, 12, 0});
+    cam.transform().setEulerAngles({90, 0, 0});
+    cam.addComponent<rut::Camera>();
+    auto& ground = SceneObject::create("Ground");
+    ground.transform().setPosition({-20, 0, -20});
+    auto& terrain = ground.addComponent<rut::TerrainCollider>();
+    terrain.setHeights(std::vector<float>(9, 0.5f), 3, 3);
+    terrain.setSize({40, 40});
+    auto& car = SceneObject::create("Car");
+    car.transform().setPosition({0, 1.5f, 0});
+    car.addComponent<rut::BlobShadow>().opacity = 0.8f;
+
+    const rut::Bitmap shot = frames(2);
+    const uint8_t* open = shot.pixel(60, 60);
+    EXPECT_FALSE(near(open, 135, 184, 224, 10)) << "the terrain is not drawn";
+    EXPECT_GT(open[1], open[2]);  // green ground
+    const uint8_t* shaded = shot.pixel(270, 480);
+    EXPECT_LT(shaded[1] + 30, open[1]) << int(shaded[1]) << " vs " << int(open[1]);
+}
+#endif

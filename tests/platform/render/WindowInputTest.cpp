@@ -22,6 +22,24 @@ SceneObject& button(const char* name, rut::Vector2 pos) {
     return b;
 }
 
+// Notes what the UI routes to it.
+class PointerLog : public rut::Component, public rut::PointerHandler {
+public:
+    struct Entry {
+        char kind;
+        rut::Vector2 at;
+        int pointer;
+    };
+    std::vector<Entry> events;
+    void onPointerDown(const rut::PointerEvent& e) override {
+        events.push_back({'d', e.position, e.pointerId});
+    }
+    void onDrag(const rut::PointerEvent& e) override { events.push_back({'m', e.position, e.pointerId}); }
+    void onPointerUp(const rut::PointerEvent& e) override {
+        events.push_back({'u', e.position, e.pointerId});
+    }
+};
+
 void pushMouse(Uint32 type, int x, int y) {
     SDL_Event e{};
     e.type = type;
@@ -106,4 +124,39 @@ TEST_F(RenderTest, CloseButtonAsksTheEngineToQuit) {
     window->pollEvents();
     EXPECT_TRUE(engine->quitRequested());
     EXPECT_TRUE(window->closeRequested());
+}
+
+TEST_F(RenderTest, GamepadTriggerHoldsTheSteeringWheelAndTheStickTurnsIt) {
+    auto& wheel = button("SteeringWheel", {-100, -300});
+    wheel.getComponent<rut::Button>()->setEnabled(false);
+    auto& log = wheel.addComponent<PointerLog>();
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (device < 0) GTEST_SKIP() << "no virtual gamepads here: " << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(device);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    frames();
+    ASSERT_TRUE(window->hasGamepad());
+
+    rut::Vector2 centre;
+    ASSERT_TRUE(rut::UISystem::screenCenterOf(wheel, centre));
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    frames();
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    frames();
+    // A virtual pad's trigger spans the whole axis: released is its minimum.
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);
+    frames();
+
+    ASSERT_EQ(log.events.size(), 3u);
+    EXPECT_EQ(log.events[0].kind, 'd');
+    EXPECT_EQ(log.events[0].at, centre);
+    EXPECT_EQ(log.events[0].pointer, rut::Window::kGamepadPointerId);
+    EXPECT_EQ(log.events[1].kind, 'm');
+    EXPECT_NEAR(log.events[1].at.x, centre.x + 200 * rut::canvasOf(wheel)->scaleFactor(),
+                1);  // half its width
+    EXPECT_EQ(log.events[1].at.y, centre.y);
+    EXPECT_EQ(log.events[2].kind, 'u');
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(device);
 }
