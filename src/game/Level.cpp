@@ -1,12 +1,22 @@
+#include <charconv>
 #include "game/Level.h"
 
 #include "course/Target.h"
 #include "game/MainManager.h"
 #include "platform/core/Log.h"
+#include "platform/input/Input.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Engine.h"
 #include "ui/UIManager.h"
 #include "vehicle/CarManager.h"
+
+namespace {
+std::string shortFloat(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+}  // namespace
 
 void Level::reflect(rut::TypeBuilder<Level>& t) {
     t.field("startPos", &Level::startPos)
@@ -14,6 +24,8 @@ void Level::reflect(rut::TypeBuilder<Level>& t) {
         .field("isAi", &Level::isAi)
         .field("enemyProjector", &Level::enemyProjector)
         .field("aiCarTransform", &Level::aiCarTransform)
+        .field("clip", &Level::clip)
+        .field("animatorOverrideController", &Level::animatorOverrideController)
         .field("fuelTimeMax", &Level::fuelTimeMax);
 }
 
@@ -47,4 +59,8 @@ void Level::onFrame() {
     if (rut::SplineProjector* p = myProjector.get())
         if (UIManager* ui = UIManager::Instance.get(); ui && ui->gameProgressSlider)
             ui->gameProgressSlider->setValue(p->getPercent() * 10.0f);
+    if (rut::Input::getKeyDown(rut::Key::Space)) {
+        const rut::AnimationClip* c = animatorOverrideController ? animatorOverrideController->clip("ai_1") : nullptr;
+        rut::Log::error(shortFloat(c ? c->frameRate : 0.0f));
+    }
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include <memory>
+
+#include "platform/anim/AnimatorOverrideController.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/SceneObject.h"
@@ -18,6 +21,8 @@ public:
     rut::Ref<rut::SplineProjector> myProjector;
     rut::Ref<rut::SplineProjector> enemyProjector;
     rut::Ref<rut::Transform> aiCarTransform;
+    std::shared_ptr<rut::AnimationClip> clip;
+    std::shared_ptr<rut::AnimatorOverrideController> animatorOverrideController;
     float fuelTimeMax = 0;
     float fuelTime = 0;
 
