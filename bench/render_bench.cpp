@@ -131,7 +131,7 @@ void levelInPlay(benchmark::State& state, bool standIn) {
             60, actions, error);
         ScriptRunner script(std::move(actions));
         long long frame = 0;
-        double game = 0, render = 0;
+        double game = 0, render = 0, swap = 0;
         const auto step = [&] {
             ++frame;
             window->pollEvents();
@@ -143,22 +143,24 @@ void levelInPlay(benchmark::State& state, bool standIn) {
             window->swap();
             const auto t2 = Clock::now();
             const double r = renderer.lastRenderSeconds();
-            return std::array<double, 3>{std::chrono::duration<double>(t1 - t0).count() - r,
-                                         r + std::chrono::duration<double>(t2 - t1).count(),
-                                         std::chrono::duration<double>(t2 - t0).count()};
+            const double s = std::chrono::duration<double>(t2 - t1).count();
+            return std::array<double, 4>{std::chrono::duration<double>(t1 - t0).count() - r, r + s,
+                                         std::chrono::duration<double>(t2 - t0).count(), s};
         };
         for (int i = 0; i < 60; ++i) step();  // loaded, started and holding the wheel
         if (standIn) addStandInWorld();
         step();
         for (auto _ : state) {
-            const auto [g, r, total] = step();
+            const auto [g, r, total, s] = step();
             game += g;
             render += r;
+            swap += s;
             state.SetIterationTime(total);
         }
         const double n = static_cast<double>(state.iterations());
         state.counters["game_ms"] = game * 1e3 / n;
         state.counters["render_ms"] = render * 1e3 / n;
+        state.counters["swap_ms"] = swap * 1e3 / n;  // of render_ms: the picture's trip to the X server
         state.counters["render_over_game"] = game > 0 ? render / game : 0;
         state.counters["draw_calls"] = renderer.counters().drawCalls;
         app.engine().quit();
@@ -168,9 +170,11 @@ void levelInPlay(benchmark::State& state, bool standIn) {
 }
 
 void BM_LevelInPlay(benchmark::State& state) { levelInPlay(state, false); }
+// A fixed count of frames keeps every measurement inside the same stretch of the run.
 BENCHMARK(BM_LevelInPlay)
     ->Args({540, 960})
     ->Args({1080, 1920})
+    ->Iterations(600)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -178,6 +182,7 @@ void BM_LevelInPlayWithStandInWorld(benchmark::State& state) { levelInPlay(state
 BENCHMARK(BM_LevelInPlayWithStandInWorld)
     ->Args({540, 960})
     ->Args({1080, 1920})
+    ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -443,7 +443,12 @@ struct GlRenderer::Impl {
         out.insert(out.end(), {a, b, cc, a, cc, d});
     }
 
+    // Everything drawn this frame, found in one walk over the objects.
     struct Scene {
+        const Camera* camera = nullptr;
+        const Camera* firstCamera = nullptr;
+        const Light* sun = nullptr;
+        const RenderSettings* settings = nullptr;
         std::vector<MeshRenderer*> meshes;
         std::vector<TerrainRenderer*> terrains;
         std::vector<RoadRenderer*> roads;
@@ -477,6 +482,15 @@ struct GlRenderer::Impl {
                     s.sprites.push_back(sp);
                 else if (auto* tm = dynamic_cast<TextMesh*>(p))
                     s.texts.push_back(tm);
+                else if (auto* cam = dynamic_cast<Camera*>(p)) {
+                    // As Camera::main() chooses.
+                    if (cam->isMain && !s.camera) s.camera = cam;
+                    if (!s.firstCamera) s.firstCamera = cam;
+                } else if (auto* l = dynamic_cast<Light*>(p)) {
+                    if (!s.sun) s.sun = l;
+                } else if (auto* rs = dynamic_cast<RenderSettings*>(p)) {
+                    if (!s.settings) s.settings = rs;
+                }
 #if RUT_RENDER_HAS_PHYSICS
                 else if (auto* tc = dynamic_cast<TerrainCollider*>(p)) {
                     if (!o.getComponent<TerrainRenderer>()) s.terrainColliders.push_back(tc);
@@ -484,11 +498,12 @@ struct GlRenderer::Impl {
 #endif
             }
         });
+        if (!s.camera) s.camera = s.firstCamera;
         return s;
     }
 
-    Look look() const {
-        const RenderSettings& rs = RenderSettings::current() ? *RenderSettings::current() : defaultSettings();
+    static Look look(const Scene& s) {
+        const RenderSettings& rs = s.settings ? *s.settings : defaultSettings();
         Look l;
         l.sky = rs.skyColor;
         l.ambient = rs.ambientColor;
@@ -496,7 +511,7 @@ struct GlRenderer::Impl {
         l.fogColor = rs.fogColor;
         l.fogStart = rs.fogStart;
         l.fogEnd = rs.fogEnd;
-        if (const Light* sun = Light::sun()) {
+        if (const Light* sun = s.sun) {
             l.toSun = -sun->direction().normalized();
             l.sun = Color{sun->color.r * sun->intensity, sun->color.g * sun->intensity,
                           sun->color.b * sun->intensity};
@@ -558,7 +573,7 @@ struct GlRenderer::Impl {
         return true;
     }
 
-    void drawWorld(const Camera& cam, int w, int h, const Look& lk) {
+    void drawWorld(const Scene& s, const Camera& cam, int w, int h, const Look& lk) {
         const float aspect = static_cast<float>(w) / static_cast<float>(std::max(1, h));
         viewProjection = cam.projectionMatrix(aspect) * cam.viewMatrix();
         planes = frustum(viewProjection);
@@ -587,7 +602,6 @@ struct GlRenderer::Impl {
         gl::FrontFace(GL_CW);  // our meshes face along cross(b - a, c - a) in a left-handed world
         gl::Disable(GL_BLEND);
 
-        const Scene s = collect();
         struct Later {
             float depth;
             std::function<void()> draw;
@@ -1035,11 +1049,12 @@ struct GlRenderer::Impl {
         counters = {};
         const int w = std::max(1, window->drawableWidth()), h = std::max(1, window->drawableHeight());
         gl::Viewport(0, 0, w, h);
-        const Look lk = look();
+        const Scene s = collect();
+        const Look lk = look(s);
         gl::ClearColor(lk.sky.r, lk.sky.g, lk.sky.b, 1);
         gl::DepthMask(GL_TRUE);
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (const Camera* cam = Camera::main()) drawWorld(*cam, w, h, lk);
+        if (s.camera) drawWorld(s, *s.camera, w, h, lk);
         drawUi(w, h);
         std::erase_if(generated, [&](const auto& e) { return e.second.frame != frame; });
         if (finishEachFrame) gl::Finish();
