@@ -114,6 +114,9 @@ class wheelsWater : public WheelsGame {
 protected:
     std::vector<rut::ParticleSystem*> splashPool(int n) {
         auto& pool = rut::SceneObject::create("SplashPool");
+        // This pool replaces the one the home scene gives the manager.
+        manager().waterParticleList.clear();
+        manager().waterParticleIndx = 0;
         std::vector<rut::ParticleSystem*> out;
         for (int i = 0; i < n; ++i) {
             auto& p = rut::SceneObject::create("Splash" + std::to_string(i), &pool.transform())

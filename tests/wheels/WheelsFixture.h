@@ -32,7 +32,8 @@ protected:
     void startRunWithTyres(bool withTyreTemplate = true) {
         launch();
         ASSERT_TRUE(MainManager::instance);
-        if (withTyreTemplate) manager().tireTemplate = rut::loadTemplate(kTireTemplate);
+        // The home scene gives the game its tyre; a test may take it away.
+        manager().tireTemplate = withTyreTemplate ? rut::loadTemplate(kTireTemplate) : rut::Template{};
         frames(10);
         ASSERT_TRUE(click("TapToStartButton"));
         frames(2);
