@@ -22,8 +22,12 @@ protected:
     void SetUp() override {
         WheelsGame::SetUp();
         startRunWithTyres();
-        settings = spawn(kCameraSettings).getComponent<CameraSettings>();
-        rig = spawn(kFollowCamera).getComponent<CarCameraScript>();
+        // The home scene brings the settings and each level its follow camera; spawn them only
+        // where the content has none.
+        settings = CameraSettings::instance ? CameraSettings::instance.get()
+                                            : spawn(kCameraSettings).getComponent<CameraSettings>();
+        rig = CarCameraScript::instance ? CarCameraScript::instance.get()
+                                        : spawn(kFollowCamera).getComponent<CarCameraScript>();
         steps(2);
         ASSERT_EQ(CarCameraScript::instance.get(), rig);
         ASSERT_EQ(CameraSettings::instance.get(), settings);
@@ -91,7 +95,8 @@ class wheelsCameraSettings : public WheelsGame {};
 
 TEST_F(wheelsCameraSettings, OneSurvivesLoadsAndALaterDuplicateRemovesItself) {
     startRunWithTyres();
-    CameraSettings* first = spawn(kCameraSettings).getComponent<CameraSettings>();
+    CameraSettings* first = CameraSettings::instance ? CameraSettings::instance.get()
+                                                     : spawn(kCameraSettings).getComponent<CameraSettings>();
     steps(1);
     rut::Ref<rut::SceneObject> second(&spawn(kCameraSettings));
     steps(1);
