@@ -226,7 +226,11 @@ struct GlRenderer::Impl {
         std::unique_ptr<GpuMesh> mesh;
     };
     std::unordered_map<const Component*, Cached> generated;
-    std::map<std::string, GlTexture> textures;  // empty: the file could not be read
+    struct LoadedTexture {
+        GlTexture texture;  // empty: the file could not be read
+        float aspect = 1;   // width over height
+    };
+    std::map<std::string, LoadedTexture> textures;
     std::unordered_map<const GlyphAtlas*, GlTexture> atlasTextures;
     GlTexture white;
     GlVertexArray streamVao, uiVao;
@@ -300,19 +304,19 @@ struct GlRenderer::Impl {
     // -----------------------------------------------------------------------------------------
     // Resources
 
-    GLuint texture(const std::string& assetPath) {
-        if (assetPath.empty()) return white.id();
+    const LoadedTexture* loadTexture(const std::string& assetPath) {
         auto it = textures.find(assetPath);
         if (it == textures.end()) {
-            GlTexture t;
+            LoadedTexture t;
             std::string why;
             const auto file = Assets::resolve(assetPath, why);
             Bitmap bmp;
             if (file.empty() || !loadBitmap(file.string(), bmp, why)) {
                 Log::warning("Texture '" + assetPath + "' not drawn: " + why);
             } else {
-                t = GlTexture::create();
-                gl::BindTexture(GL_TEXTURE_2D, t.id());
+                t.texture = GlTexture::create();
+                t.aspect = static_cast<float>(bmp.width) / static_cast<float>(std::max(1, bmp.height));
+                gl::BindTexture(GL_TEXTURE_2D, t.texture.id());
                 gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
                 gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bmp.width, bmp.height, 0, GL_RGBA,
                                GL_UNSIGNED_BYTE, bmp.rgba.data());
@@ -324,7 +328,12 @@ struct GlRenderer::Impl {
             }
             it = textures.emplace(assetPath, std::move(t)).first;
         }
-        return it->second ? it->second.id() : white.id();
+        return it->second.texture ? &it->second : nullptr;
+    }
+
+    GLuint texture(const std::string& assetPath) {
+        const LoadedTexture* t = assetPath.empty() ? nullptr : loadTexture(assetPath);
+        return t ? t->texture.id() : white.id();
     }
 
     GLuint atlasTexture(const GlyphAtlas& a) {
@@ -863,21 +872,11 @@ struct GlRenderer::Impl {
         c.a *= alpha;
         if (c.a <= 0) return;
         GLuint tex = white.id();
-        if (!img.sprite.path.empty()) {
-            tex = texture(img.sprite.path);
-            if (img.preserveAspect && tex != white.id()) {
+        if (const LoadedTexture* t = img.sprite.path.empty() ? nullptr : loadTexture(img.sprite.path)) {
+            tex = t->texture.id();
+            if (img.preserveAspect) {
                 // Fit the picture's shape inside the rectangle.
-                auto it = aspects.find(img.sprite.path);
-                if (it == aspects.end()) {
-                    Bitmap b;
-                    std::string why;
-                    const auto file = Assets::resolve(img.sprite.path, why);
-                    float a = 1;
-                    if (!file.empty() && loadBitmap(file.string(), b, why) && b.height > 0)
-                        a = static_cast<float>(b.width) / static_cast<float>(b.height);
-                    it = aspects.emplace(img.sprite.path, a).first;
-                }
-                const float w = x1 - x0, h = y1 - y0, want = it->second;
+                const float w = x1 - x0, h = y1 - y0, want = t->aspect;
                 if (w / std::max(1e-6f, h) > want) {
                     const float nw = h * want;
                     x0 += (w - nw) * 0.5f;
@@ -1040,8 +1039,6 @@ struct GlRenderer::Impl {
             uiQuad(g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, g.color);
         }
     }
-
-    std::map<std::string, float> aspects;
 
     void render() {
         const auto t0 = Clock::now();
