@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
+#include "platform/core/Random.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Engine.h"
 #include "platform/store/Store.h"
@@ -12,10 +13,12 @@ namespace rut {
 
 namespace {
 // Names for the other rows, picked by rank so a rank always shows the same neighbour.
-const char* kNames[] = {"Ayla", "Baran", "Cem",   "Deniz", "Ece",   "Emre",  "Kaan",  "Mert",  "Selin", "Zeynep",
-                        "Lina", "Omar",  "Noah",  "Mia",   "Ivan",  "Yuki",  "Paulo", "Sara",  "Tariq", "Hana",
-                        "Leo",  "Nora",  "Ravi",  "Elif",  "Oskar", "Maya",  "Jonas", "Aiko",  "Diego", "Ines"};
-std::string nameFor(int rank) { return kNames[static_cast<size_t>(std::abs(rank * 7 + 3)) % std::size(kNames)]; }
+const char* kNames[] = {"Ayla", "Baran", "Cem",  "Deniz", "Ece",   "Emre", "Kaan",  "Mert", "Selin", "Zeynep",
+                        "Lina", "Omar",  "Noah", "Mia",   "Ivan",  "Yuki", "Paulo", "Sara", "Tariq", "Hana",
+                        "Leo",  "Nora",  "Ravi", "Elif",  "Oskar", "Maya", "Jonas", "Aiko", "Diego", "Ines"};
+std::string nameFor(int rank) {
+    return kNames[static_cast<size_t>(std::abs(rank * 7 + 3)) % std::size(kNames)];
+}
 }  // namespace
 
 void RankPopup::reflect(TypeBuilder<RankPopup>& t) {
@@ -25,13 +28,21 @@ void RankPopup::reflect(TypeBuilder<RankPopup>& t) {
         .field("rankKey", &RankPopup::rankKey)
         .field("nicknameKey", &RankPopup::nicknameKey)
         .field("startRank", &RankPopup::startRank)
+        .field("startRankMax", &RankPopup::startRankMax)
         .field("duration", &RankPopup::duration)
         .field("hold", &RankPopup::hold)
         .field("rowColor", &RankPopup::rowColor)
         .field("playerColor", &RankPopup::playerColor);
 }
 
-void RankPopup::onCreate() { instance = Ref<RankPopup>(this); }
+void RankPopup::onCreate() {
+    instance = Ref<RankPopup>(this);
+    // A player new to the board starts somewhere in the crowd, and stays there between shows.
+    if (!Prefs::hasKey(rankKey)) {
+        Prefs::setInt(rankKey, Random::range(startRank, std::max(startRank, startRankMax) + 1));
+        Prefs::save();
+    }
+}
 
 void RankPopup::onDestroy() {
     if (instance.get() == this) instance.reset();
@@ -94,7 +105,8 @@ void RankPopup::layout(float rank) {
         r.root->setActive(visible);
         if (!visible) continue;
         auto* rt = r.root->getComponent<RectTransform>();
-        rt->anchoredPosition = {0, -rowHeight * (static_cast<float>(i) + 0.5f) + (player ? 0 : frac * rowHeight * 0.3f)};
+        rt->anchoredPosition = {
+            0, -rowHeight * (static_cast<float>(i) + 0.5f) + (player ? 0 : frac * rowHeight * 0.3f)};
         if (r.back) r.back->color = player ? playerColor : rowColor;
         if (r.rank) r.rank->text = std::to_string(rowRank);
         if (r.name) r.name->text = player ? me : nameFor(rowRank);
