@@ -1,8 +1,8 @@
 // A level in play, drawn by the window's renderer under Mesa's software GL on a private Xvfb, at the
 // default 540 x 960 and at 1080 x 1920: the game's own work in a frame (engine.frame without the
 // render phase) against the renderer's (the render phase waited out with glFinish, and the swap).
-// The second pair adds a stand-in world (camera on the car, sun, terrain, road, props, particles)
-// for levels that have no 3D content of their own yet.
+// The second pair adds a heavier world around the track (sun, a 129 x 129 terrain, a road, 300
+// props, dust), and a camera on the car for a level that has none of its own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
