@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/Level.h"
 #include "game/MainManager.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
@@ -62,6 +63,11 @@ std::string TraceWriter::line(bool final) {
         j["car"] = {{"position", {p.x, p.y, p.z}}, {"velocity", {v.x, v.y, v.z}}, {"kmh", kmh}};
     } else {
         hasLastCar_ = false;
+    }
+    // Where the rival is on the course, while a level with one runs.
+    if (MainManager* mm = MainManager::instance.get(); mm && mm->currentLevel && mm->currentLevel->enemyCar) {
+        rut::Vector3 r = mm->currentLevel->enemyCar->transform().position();
+        j["rival"] = {{"position", {r.x, r.y, r.z}}};
     }
     json log = json::array();
     for (auto& l : rut::Log::since(lastLog_)) {

@@ -150,9 +150,13 @@ TEST_F(courseBreakables, SpaceClaimsEveryCoinAtOnce) {
         coins.push_back(place("Coin", kSite + Vector3{0, 0, 4.0f * i}).getComponent<Coin>());
     steps(1);
     coins[0]->OnClaim();
+    // The level's own coins answer the key too.
+    int unclaimed = 0;
+    for (Coin* c : engine->findObjectsOfType<Coin>()) unclaimed += c->actived ? 0 : 1;
     const int before = UIManager::Instance->totalCoin;
     pressKey(rut::Key::Space);
-    EXPECT_EQ(UIManager::Instance->totalCoin, before + 2);
+    EXPECT_EQ(unclaimed, static_cast<int>(engine->findObjectsOfType<Coin>().size()) - 1);
+    EXPECT_EQ(UIManager::Instance->totalCoin, before + unclaimed);
     for (auto* c : coins) EXPECT_TRUE(c->actived);
 }
 

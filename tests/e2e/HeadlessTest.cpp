@@ -22,8 +22,8 @@ struct RunResult {
     std::string out;  // standard output and error together
 };
 
-RunResult run(const std::string& args) {
-    std::string cmd = std::string(RUT_BINARY_DIR) + "/src/app/ruttrack " + args + " 2>&1";
+RunResult run(const std::string& args, const std::string& prefix = "") {
+    std::string cmd = prefix + std::string(RUT_BINARY_DIR) + "/src/app/ruttrack " + args + " 2>&1";
     RunResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -160,11 +160,40 @@ TEST_F(Headless, HoldingTheWheelDrivesAndReleasingStops) {
     EXPECT_LT(after - held, 4.0f);
 }
 
+TEST_F(Headless, CoinsOnTheWayCountAndPayAndTheRivalDrivesTheCourse) {
+    write("coins.json", R"([
+        {"frame": 12, "click": "TapToStartButton"},
+        {"frame": 20, "pointerDown": "SteeringWheel"},
+        {"at": 15, "pointerUp": "SteeringWheel"},
+        {"at": 15.5, "click": "ResetButton"}
+    ])");
+    RunResult r = run(common() + " --seconds 19 --script " + path("coins.json") + " --trace " + path("t.jsonl") +
+                      " --trace-every 60");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto t = trace("t.jsonl");
+    ASSERT_GT(t.size(), 5u);
+    const json& early = t[1];
+    const json& last = t.back();
+    // The first straight carries a row of coins; the count shows until the run ends.
+    int coins = 0;
+    for (auto& l : t)
+        if (l["ui"].contains("CoinCount")) coins = std::stoi(l["ui"]["CoinCount"]["text"].get<std::string>());
+    EXPECT_GE(coins, 1);
+    // The lost run pays for them: (1 + 0.3) x (coins + 5 x level + 5), plus the top-up to the first fuel price.
+    ASSERT_TRUE(last["ui"].contains("FailGainValue")) << last["ui"].dump();
+    int gain = std::stoi(last["ui"]["FailGainValue"]["text"].get<std::string>());
+    EXPECT_EQ(gain, static_cast<int>(1.3f * static_cast<float>(coins + 10)) + 10);
+    // The rival's marker moves down the course.
+    ASSERT_TRUE(early.contains("rival"));
+    EXPECT_GT(last["rival"]["position"][2].get<float>(), early["rival"]["position"][2].get<float>() + 10);
+}
+
 TEST_F(Headless, HelpAndTheWindowlessNotice) {
     RunResult h = run("--help");
     EXPECT_EQ(h.code, 0);
     EXPECT_NE(h.out.find("--trace-every"), std::string::npos);
-    RunResult w = run("--data-dir " + path("data") + " --frames 2");
+    // No display to open: the window is not an option, whatever the session around the tests has.
+    RunResult w = run("--data-dir " + path("data") + " --frames 2", "env -u DISPLAY -u WAYLAND_DISPLAY ");
     EXPECT_EQ(w.code, 0) << w.out;
     EXPECT_NE(w.out.find("running headless"), std::string::npos);
 }
