@@ -5,6 +5,7 @@
 #include "course/RivalTypes.h"
 #include "vehicle/WheelCameraTypes.h"
 #include "game/Level.h"
+#include "game/LevelManager.h"
 #include "game/MainManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/data/Reflect.h"
@@ -41,6 +42,7 @@ void registerGameTypes() {
     auto& r = rut::TypeRegistry::instance();
     r.add<MainManager>();
     r.add<Level>();
+    r.add<LevelManager>();
     r.add<UIManager>();
     r.add<CarManager>();
     r.add<Carcontroller>();
