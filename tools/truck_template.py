@@ -86,8 +86,18 @@ def body():
             mesh("Bumper", "box", "#3a3a3a", [0, -0.1, 1.7], [1.8, 0.25, 0.15]),
             spray("MudSpray", [0, -0.45, -1.7], [-35, 180, 0], "#5a3d22ff"),
             spray("SandSpray", [0, -0.45, -1.7], [-35, 180, 0], "#d9bf7aff"),
-        ],
+        ] + [mud_piece(i, x, z) for i, (x, z) in enumerate([(-0.8, 0.9), (0.8, 0.9), (-0.8, -0.9), (0.8, -0.9)])],
     }
+
+
+def mud_piece(i, x, z):
+    # A spatter on the body's side, hidden until mud shows it. Its trigger only lets the mud find
+    # it by name; as a trigger it adds nothing to the body's shape or mass.
+    return {"name": "MudPiece", "id": f"MudPiece{i}", "position": [x, -0.1, z], "scale": [0.5, 0.5, 0.5],
+            "components": [{"type": "SphereCollider", "isTrigger": True, "radius": 0.3},
+                           {"type": "MeshRenderer", "enabled": False, "primitive": "box",
+                            "material": {"color": "#4a321c"}},
+                           {"type": "MudPieces"}]}
 
 
 def smoke(name):

@@ -11,6 +11,8 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/tween/Tween.h"
+#include "platform/data/Template.h"
+#include "platform/fx/MeshRenderer.h"
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
 #include "vehicle/MonsterTruckController.h"
@@ -156,6 +158,30 @@ TEST_F(vehicleDriving, ReverseGearBacksUp) {
     press(wheelCentre());
     driveFor(3);
     EXPECT_LT(position().z, -2.0f);
+}
+
+TEST_F(vehicleDriving, MudSpattersTheTruckAndTheSpatterClearsLater) {
+    auto* strip = rut::instantiate(rut::loadTemplate("templates/course/MudStrip.json"));
+    ASSERT_TRUE(strip);
+    strip->transform().setPosition({0, 0, 8});
+    auto spattered = [&] {
+        int n = 0;
+        engine->forEachObject([&](rut::SceneObject& o) {
+            if (o.name == "MudPiece")
+                if (auto* r = o.getComponent<rut::MeshRenderer>(); r && r->enabled()) ++n;
+        });
+        return n;
+    };
+    EXPECT_EQ(spattered(), 0);
+    press(wheelCentre());
+    int most = 0;
+    for (int s = 0; s < 8; ++s) {
+        driveFor(1);
+        most = std::max(most, spattered());
+    }
+    EXPECT_GT(most, 0) << "driving through mud shows spatters on the truck";
+    frames(60 * 7);  // about 5 s after the next 40-frame check they are hidden again
+    EXPECT_EQ(spattered(), 0);
 }
 
 class FrameRate : public vehicleDriving, public ::testing::WithParamInterface<int> {};
