@@ -1,22 +1,14 @@
-#include <charconv>
 #include "game/Level.h"
 
 #include "course/Target.h"
 #include "game/MainManager.h"
+#include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Engine.h"
 #include "ui/UIManager.h"
 #include "vehicle/CarManager.h"
-
-namespace {
-std::string shortFloat(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-}  // namespace
 
 void Level::reflect(rut::TypeBuilder<Level>& t) {
     t.field("startPos", &Level::startPos)
@@ -61,6 +53,6 @@ void Level::onFrame() {
             ui->gameProgressSlider->setValue(p->getPercent() * 10.0f);
     if (rut::Input::getKeyDown(rut::Key::Space)) {
         const rut::AnimationClip* c = animatorOverrideController ? animatorOverrideController->clip("ai_1") : nullptr;
-        rut::Log::error(shortFloat(c ? c->frameRate : 0.0f));
+        rut::Log::error(rut::shortFloat(c ? c->frameRate : 0.0f));
     }
 }

@@ -1,6 +1,5 @@
 #include "game/MainManager.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "course/AINameAndCountry.h"
@@ -10,6 +9,7 @@
 #include "game/PrefManager.h"
 #include "garage/CarContainer.h"
 #include "platform/anim/Animator.h"
+#include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
 #include "platform/data/Reflect.h"
@@ -26,11 +26,6 @@ using rut::Log;
 
 namespace {
 
-std::string shortFloat(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
 
 // A decimal integer with optional blanks around it and an optional sign.
 bool parsePiece(const std::string& piece, int32_t& out) {
@@ -169,7 +164,7 @@ rut::Routine MainManager::loadScene(std::string index) {
     auto op = Engine::current().loadSceneAsync(index);
     op->allowSceneActivation = false;
     while (op->progress() < 0.9f) {
-        Log::diagnostic("Loading scene  [][] Progress: " + shortFloat(op->progress()));
+        Log::diagnostic("Loading scene  [][] Progress: " + rut::shortFloat(op->progress()));
         co_await rut::nextFrame();
     }
     op->allowSceneActivation = true;
@@ -240,7 +235,7 @@ rut::Routine MainManager::homeRoutine() {
     auto op = Engine::current().loadSceneAsync(0);
     op->allowSceneActivation = false;
     while (op->progress() < 0.9f) {
-        Log::diagnostic("Loading scene  [][] Progress: " + shortFloat(op->progress()));
+        Log::diagnostic("Loading scene  [][] Progress: " + rut::shortFloat(op->progress()));
         co_await rut::nextFrame();
     }
     op->allowSceneActivation = true;
@@ -258,7 +253,7 @@ void MainManager::SetFuelTime() {
     if (empty && !fuelAllowanceReported_) {
         fuelAllowanceReported_ = true;
         Log::error("MainManager: level '" + lv->object().scene()->name() + "' gives a fuel allowance of " +
-                   shortFloat(total) + " s with its bonus; treating the tank as empty");
+                   rut::shortFloat(total) + " s with its bonus; treating the tank as empty");
     }
     float remaining = empty ? 0.0f : 1.0f - lv->fuelTime / total;
     if (ui && ui->fuelImg) ui->fuelImg->setFillAmount(remaining);

@@ -1,10 +1,10 @@
 #include "ui/UIManager.h"
 
-#include <charconv>
 
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "game/PrefManager.h"
+#include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
 #include "platform/core/Random.h"
@@ -21,11 +21,6 @@ void show(const rut::Ref<rut::SceneObject>& o, bool on) {
 }
 void setText(const rut::Ref<rut::Text>& t, const std::string& s) {
     if (t) t->setText(s);
-}
-std::string shortFloat(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
 }
 void addMoney(int32_t amount) { PrefManager::setMoney(PrefManager::money() + amount); }
 }  // namespace
@@ -148,7 +143,7 @@ void UIManager::OpenWinPanel() {
     damagePoint = 5 * level + 5;
     setText(winDamageText, std::to_string(damagePoint));
     const float m = winMultiplier();
-    setText(winMultipText, "x" + shortFloat(m));
+    setText(winMultipText, "x" + rut::shortFloat(m));
     totalMoneyEarned = rut::Mathf::truncToInt(m * static_cast<float>(damagePoint + winnerPoint));
     setText(winEarnedText, std::to_string(totalMoneyEarned));
     show(panels.gameplay, false);

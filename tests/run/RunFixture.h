@@ -66,11 +66,13 @@ protected:
         return -1;
     }
     // A run started after a claim or a continue: a fresh level with its run on.
-    bool waitForNewRun(const Level* old, int limit = 600) {
+    // A run in a level other than `old`. Held as a Ref: a freed level's address may be reused by
+    // the next one, so only "the old one is gone" tells them apart.
+    bool waitForNewRun(rut::Ref<Level> old, int limit = 600) {
         return framesUntil(
                    [&] {
                        MainManager* m = MainManager::instance.get();
-                       return m && m->gameStarted && m->currentLevel && m->currentLevel.get() != old;
+                       return m && m->gameStarted && m->currentLevel && (!old || m->currentLevel.get() != old.get());
                    },
                    limit) >= 0;
     }

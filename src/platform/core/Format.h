@@ -1,0 +1,14 @@
+#pragma once
+#include <charconv>
+#include <string>
+
+namespace rut {
+
+// A float in its shortest decimal form that reads back to the same value ("0.9", "2.1", "0").
+inline std::string shortFloat(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace rut
