@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/Autopilot.h"
 #include "app/Script.h"
 #include "app/Trace.h"
 #include "game/GameTypes.h"
@@ -108,6 +109,8 @@ bool GameApp::start(std::string& error) {
 
 int GameApp::runHeadless() {
     ScriptRunner script(std::move(script_));
+    std::unique_ptr<Autopilot> autopilot;
+    if (options_.autopilot) autopilot = std::make_unique<Autopilot>();
 
     std::unique_ptr<std::ofstream> traceFile;
     std::ostream* trace = nullptr;
@@ -142,6 +145,7 @@ int GameApp::runHeadless() {
             engine_->requestQuit();
             break;
         }
+        if (autopilot) autopilot->beforeFrame();
         engine_->frame(dt);
         if (trace && frame % options_.traceEvery == 0) *trace << tracer.line(false) << '\n';
     }

@@ -71,6 +71,8 @@ std::string usageText() {
   --script FILE        a JSON list of timed input actions
   --trace FILE|-       write the game state as JSON Lines (- for standard output)
   --trace-every N      one trace line every N frames (default 1)
+  --autopilot          a built-in driver plays: taps to start, holds and turns the wheel, takes the
+                       end-screen buttons; one progress line per run on standard output
   --pref KEY=int:N     store a value before the run (also KEY=float:X, KEY=str:TEXT); repeatable
   --seed N             seed of the random source (default 1)
   --size WxH           window size (default 540x960)
@@ -107,6 +109,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.help = true;
         else if (a == "--verbose")
             o.verbose = true;
+        else if (a == "--autopilot")
+            o.autopilot = true;
         else if (a == "--data-dir") {
             if (!need(i, a, v)) return false;
             if (v.empty()) {

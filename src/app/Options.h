@@ -15,6 +15,7 @@ struct Options {
     bool headless = false;
     bool help = false;
     bool verbose = false;
+    bool autopilot = false;
     std::string dataDir;
     int fps = 60;
     std::optional<long long> frames;

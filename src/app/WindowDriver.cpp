@@ -9,6 +9,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/Autopilot.h"
 #include "app/GameApp.h"
 #include "app/Trace.h"
 #include "platform/core/Log.h"
@@ -101,6 +102,8 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
 #endif
 
     ScriptRunner runner(std::move(script));
+    std::unique_ptr<Autopilot> autopilot;
+    if (options_.autopilot) autopilot = std::make_unique<Autopilot>();
     std::unique_ptr<std::ofstream> traceFile;
     std::ostream* trace = nullptr;
     if (!options_.traceFile.empty()) {
@@ -143,6 +146,7 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
             engine.requestQuit();
             break;
         }
+        if (autopilot) autopilot->beforeFrame();
         // Real time between frames in play; the fixed step for screenshots, so frame N is the same
         // picture every run.
         const double dt = screenshot ? fixedDt : std::chrono::duration<double>(start - last).count();

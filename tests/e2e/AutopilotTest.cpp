@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Autopilot.h"
+
+// The built-in driver: its finger geometry, and the real binary playing the whole play order.
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The wheel's own reading of a finger move, as SteerNew turns it: the unsigned angle from
+// screen-up, added on the right half and taken away on the left, nothing inside 20 pixels.
+float turnOf(const rut::Vector2& centerPx, const rut::Vector2& fromPx, const rut::Vector2& toPx) {
+    auto unsignedAngle = [&](const rut::Vector2& p) {
+        const float x = p.x - centerPx.x, y = centerPx.y - p.y;  // y up
+        const float len = std::sqrt(x * x + y * y);
+        return len < 1e-6f ? 0.0f : std::acos(std::clamp(y / len, -1.0f, 1.0f)) * 57.29578f;
+    };
+    const rut::Vector2 d = toPx - centerPx;
+    if (d.sqrMagnitude() < 400.0f) return 0.0f;
+    const float delta = unsignedAngle(toPx) - unsignedAngle(fromPx);
+    return toPx.x > centerPx.x ? delta : -delta;
+}
+
+TEST(AutopilotSteering, TheFingerPathTurnsTheWheelByTheWantedAngle) {
+    const rut::Vector2 center{170, 700};
+    const float radius = 66;
+    struct Case {
+        float from, to;
+    };
+    // Within a half, across straight up, across straight down, several half turns, and an aim on the line.
+    const Case cases[] = {{10, 60},    {-30, -100}, {20, -40},   {-50, 70}, {150, 200},
+                          {-170, 170}, {30, 400},   {100, -260}, {5, 0},    {-90, 180}};
+    for (const Case& c : cases) {
+        float turned = 0;
+        rut::Vector2 at = Autopilot::fingerAt(center, radius, c.from);
+        for (float a : Autopilot::fingerPath(c.from, c.to)) {
+            const rut::Vector2 next = Autopilot::fingerAt(center, radius, a);
+            EXPECT_NEAR(rut::Vector2::distance(next, center), radius, 1e-3f);
+            turned += turnOf(center, at, next);
+            at = next;
+        }
+        // Each crossing of the vertical line costs at most a degree; an aim on it, half a degree.
+        const float crossings = std::floor(std::fabs(c.to - c.from) / 180.0f) + 1.0f;
+        EXPECT_NEAR(turned, c.to - c.from, crossings * 1.0f + 0.01f) << c.from << " -> " << c.to;
+    }
+}
+
+TEST(AutopilotSteering, TheFingerStartsClockwiseFromTheTopOfTheWheel) {
+    const rut::Vector2 center{100, 200};
+    const rut::Vector2 top = Autopilot::fingerAt(center, 50, 0);
+    const rut::Vector2 right = Autopilot::fingerAt(center, 50, 90);
+    EXPECT_NEAR(top.x, 100, 1e-4f);
+    EXPECT_NEAR(top.y, 150, 1e-4f);  // window pixels grow downwards
+    EXPECT_NEAR(right.x, 150, 1e-4f);
+    EXPECT_NEAR(right.y, 200, 1e-4f);
+}
+
+TEST(AutopilotSteering, WantedAngleIsProportionalAndClamped) {
+    EXPECT_FLOAT_EQ(Autopilot::wantedWheelAngle(0, 120), 0);
+    EXPECT_GT(Autopilot::wantedWheelAngle(5, 120), 0);  // aim to the right: clockwise
+    EXPECT_FLOAT_EQ(Autopilot::wantedWheelAngle(10, 120), 2 * Autopilot::wantedWheelAngle(5, 120));
+    EXPECT_FLOAT_EQ(Autopilot::wantedWheelAngle(-10, 120), -Autopilot::wantedWheelAngle(10, 120));
+    EXPECT_LE(Autopilot::wantedWheelAngle(170, 120), 120);
+    EXPECT_EQ(Autopilot::wantedWheelAngle(170, 120), -Autopilot::wantedWheelAngle(-170, 120));
+}
+
+TEST(AutopilotSteering, ProgressLineReadsAtAGlance) {
+    Autopilot::RunReport r;
+    r.run = 3;
+    r.scene = "Level1";
+    r.won = true;
+    r.time = 31.24f;
+    r.fuelShare = 0.68f;
+    r.coins = 7;
+    r.hasRival = true;
+    r.rivalZ = 142.0f;
+    EXPECT_EQ(Autopilot::progressLine(r), "run 3  Level1  won   time 31.2 s  fuel 68%  coins 7  rival 142.0");
+}
+
+std::string runBinary(const std::string& args) {
+    std::string cmd = std::string(RUT_BINARY_DIR) + "/src/app/ruttrack " + args + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+json readJson(const fs::path& p) {
+    std::ifstream in(p);
+    return json::parse(in);
+}
+
+// The scene names of the play order: the home scene's level string, indices into the catalogue.
+std::vector<std::string> playOrder() {
+    const fs::path assets = RUT_ASSETS_DIR;
+    const json build = readJson(assets / "scenes/build.json");
+    std::string levelString;
+    std::string catalogue;
+    const json home = readJson(assets / build["scenes"][0].get<std::string>());
+    for (const json& o : home["objects"])
+        for (const json& c : o.value("components", json::array()))
+            if (c.value("type", "") == "MainManager") {
+                levelString = c.value("remoteLevelString", "");
+                catalogue = c.value("container", "");
+            }
+    const json levels = readJson(assets / catalogue)["levels"];
+    std::vector<std::string> out;
+    std::stringstream ss(levelString);
+    for (std::string piece; std::getline(ss, piece, ',');) {
+        const std::string path = levels.at(std::stoul(piece))["sceneAsset"]["m_ScenePath"].get<std::string>();
+        out.push_back(fs::path(path).stem().string());
+    }
+    return out;
+}
+
+struct Line {
+    int run = 0;
+    std::string scene;
+    bool won = false;
+    double time = 0;
+    int fuel = 0;
+    int coins = 0;
+    double rival = 0;
+};
+
+TEST(AutopilotRun, WinsEveryLevelOfThePlayOrderWithinItsFuel) {
+    const std::vector<std::string> order = playOrder();
+    ASSERT_FALSE(order.empty());
+    const fs::path dir = fs::path(::testing::TempDir()) / ("ruttrack-autopilot-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path tracePath = dir / "t.jsonl";
+    // The time covers the whole play order with its end screens and loads.
+    const std::string out =
+        runBinary("--headless --autopilot --seconds 160 --data-dir " + (dir / "data").string() + " --trace " +
+                  tracePath.string() + " --trace-every 20");
+
+    std::vector<Line> lines;
+    std::stringstream ss(out);
+    for (std::string l; std::getline(ss, l);) {
+        Line line;
+        char scene[64] = {}, result[8] = {};
+        if (std::sscanf(l.c_str(), "run %d %63s %7s time %lf s fuel %d%% coins %d rival %lf", &line.run,
+                        scene, result, &line.time, &line.fuel, &line.coins, &line.rival) != 7)
+            continue;
+        line.scene = scene;
+        line.won = std::string(result) == "won";
+        lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), order.size()) << out;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Line& l = lines[i];
+        std::cout << "autopilot " << l.scene << ": " << (l.won ? "won" : "lost") << " in " << l.time
+                  << " s, fuel " << l.fuel << "%, coins " << l.coins << ", rival at z " << l.rival << "\n";
+        EXPECT_EQ(l.run, static_cast<int>(i) + 1);
+        EXPECT_EQ(l.scene, order[i]);
+        EXPECT_TRUE(l.won) << l.scene << "\n" << out;
+        EXPECT_LT(l.fuel, 100) << l.scene;
+        EXPECT_GT(l.time, 0) << l.scene;
+    }
+
+    // The trace agrees: each level's win panel showed, no run was lost, the tank never ran dry.
+    std::vector<json> trace;
+    std::ifstream in(tracePath);
+    for (std::string l; std::getline(in, l);) trace.push_back(json::parse(l));
+    ASSERT_FALSE(trace.empty());
+    for (const std::string& level : order) {
+        bool won = false;
+        for (const json& t : trace) won = won || (t["scene"] == level && t["ui"].contains("WinPanel"));
+        EXPECT_TRUE(won) << level << ": no win panel in the trace";
+    }
+    for (const json& t : trace) {
+        EXPECT_FALSE(t["ui"].contains("FailPanel")) << "frame " << t["frame"];
+        if (t["ui"].contains("FuelGauge")) {
+            EXPECT_GT(t["ui"]["FuelGauge"]["fill"].get<double>(), 0.0) << "frame " << t["frame"];
+        }
+    }
+    // Every win moved the stored level on.
+    EXPECT_EQ(trace.back()["prefs"].value("gamelevel", 1), static_cast<int>(order.size()) + 1);
+    fs::remove_all(dir);
+}
+
+}  // namespace
