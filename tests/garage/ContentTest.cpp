@@ -208,7 +208,7 @@ TEST_F(garageContent, EveryCarsTyreHasOneModelPerCatalogueWheel) {
     launchHome();
     const CarContainer& c = *catalogue();
     const size_t n = wheels()->wheellist.size();
-    ASSERT_GE(n, 2u);
+    ASSERT_GE(n, 4u);
     EXPECT_EQ(wheels()->wheellist[0].wheelname, "Stock");
     EXPECT_EQ(wheels()->wheellist[1].wheelname, "Dune");
     std::set<std::string> wheelNames;

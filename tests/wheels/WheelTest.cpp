@@ -19,6 +19,13 @@ std::string shown(const JointedWheel& w) {
     return s;
 }
 
+// The string shown() gives when only model i of the wheel's tyre is drawn (none when i is outside).
+std::string only(const JointedWheel& w, int i) {
+    std::string s(w.wheelList.size(), '0');
+    if (i >= 0 && static_cast<size_t>(i) < s.size()) s[static_cast<size_t>(i)] = '1';
+    return s;
+}
+
 int liveChildren(const rut::Transform& t) {
     int n = 0;
     for (rut::Transform* c : t.children())
@@ -31,7 +38,6 @@ class wheelsJointed : public WheelsGame, public testing::WithParamInterface<int>
 TEST_P(wheelsJointed, ANewCarShowsExactlyTheWheelInUseOnEveryWheel) {
     store->setInt("wheel_index", GetParam());
     startRunWithTyres();
-    const std::string expected = GetParam() == 0 ? "10" : "01";
     auto wheels = jointedWheels();
     ASSERT_EQ(wheels.size(), 4u);
     for (JointedWheel* w : wheels) {
@@ -45,7 +51,7 @@ TEST_P(wheelsJointed, ANewCarShowsExactlyTheWheelInUseOnEveryWheel) {
         vehicletest::expectNear(tire.transform().localScale(), Vector3::one(), 1e-6f);
         EXPECT_NEAR(rut::Quaternion::angle(tire.transform().localRotation(), rut::Quaternion::identity()), 0,
                     1e-3f);
-        EXPECT_EQ(shown(*w), expected);
+        EXPECT_EQ(shown(*w), only(*w, GetParam()));
         ASSERT_EQ(w->Joints.size(), tire.joints.size());
         ASSERT_EQ(w->offsets.size(), w->Joints.size());
         EXPECT_EQ(w->center.get(), tire.center.get());
@@ -73,16 +79,15 @@ TEST_F(wheelsModels, APreviewShowsOnlyThatModelAndTheWheelInUseComesBack) {
     startRunWithTyres();
     struct Step {
         int preview;  // -1: restore the wheel in use
-        const char* shown;
+        int shown;    // the model drawn after it; -1: none
     };
-    for (Step s :
-         {Step{1, "01"}, Step{0, "10"}, Step{1, "01"}, Step{-1, "10"}, Step{7, "00"}, Step{-1, "10"}}) {
+    for (Step s : {Step{1, 1}, Step{0, 0}, Step{1, 1}, Step{-1, 0}, Step{7, -1}, Step{-1, 0}}) {
         for (JointedWheel* w : jointedWheels()) {
             if (s.preview < 0)
                 w->UpdateWheels();
             else
                 w->OverrideWheelsForMenu(s.preview);
-            EXPECT_EQ(shown(*w), s.shown) << "preview " << s.preview;
+            EXPECT_EQ(shown(*w), only(*w, s.shown)) << "preview " << s.preview;
         }
     }
 }
@@ -93,7 +98,7 @@ TEST_F(wheelsModels, WithoutATyreTemplateEachWheelKeepsItsPlaceholderShowingTheW
     for (JointedWheel* w : jointedWheels()) {
         ASSERT_TRUE(w->tireItem);
         EXPECT_EQ(liveChildren(w->transform()), 1);
-        EXPECT_EQ(shown(*w), "01");
+        EXPECT_EQ(shown(*w), only(*w, 1));
     }
     EXPECT_EQ(countLog("keeps its placeholder tyre", rut::LogLevel::Error), 4);
 }
