@@ -112,21 +112,9 @@ int GameApp::runHeadless() {
     std::unique_ptr<Autopilot> autopilot;
     if (options_.autopilot) autopilot = std::make_unique<Autopilot>();
 
-    std::unique_ptr<std::ofstream> traceFile;
-    std::ostream* trace = nullptr;
-    if (!options_.traceFile.empty()) {
-        if (options_.traceFile == "-") {
-            trace = &std::cout;
-        } else {
-            traceFile = std::make_unique<std::ofstream>(options_.traceFile);
-            if (!*traceFile) {
-                std::fprintf(stderr, "ruttrack: cannot write the trace file '%s'\n",
-                             options_.traceFile.c_str());
-                return 2;
-            }
-            trace = traceFile.get();
-        }
-    }
+    TraceOutput traceOut;
+    if (!openTraceOutput(options_.traceFile, traceOut)) return 2;
+    std::ostream* trace = traceOut.out;
     TraceWriter tracer(*store_);
 
     long long limit = -1;

@@ -1,5 +1,7 @@
 #include "app/Trace.h"
 
+#include <cstdio>
+#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "game/Level.h"
@@ -77,4 +79,19 @@ std::string TraceWriter::line(bool final) {
     j["log"] = log;
     if (final) j["final"] = true;
     return j.dump();
+}
+
+bool openTraceOutput(const std::string& name, TraceOutput& to) {
+    if (name.empty()) return true;
+    if (name == "-") {
+        to.out = &std::cout;
+        return true;
+    }
+    to.file = std::make_unique<std::ofstream>(name);
+    if (!*to.file) {
+        std::fprintf(stderr, "ruttrack: cannot write the trace file '%s'\n", name.c_str());
+        return false;
+    }
+    to.out = to.file.get();
+    return true;
 }

@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <fstream>
+#include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/store/Store.h"
@@ -17,3 +20,13 @@ private:
     float lastCar_[3] = {0, 0, 0};
     double lastTime_ = 0;
 };
+
+// Where trace lines go: nowhere, standard output ("-") or a file.
+struct TraceOutput {
+    std::unique_ptr<std::ofstream> file;
+    std::ostream* out = nullptr;
+};
+
+// Opens the trace destination of --trace; false (with a message on standard error) when the file
+// cannot be written.
+bool openTraceOutput(const std::string& name, TraceOutput& to);
