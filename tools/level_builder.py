@@ -1,19 +1,78 @@
 #!/usr/bin/env python3
 """Builds level scenes from compact course descriptions.
 
-A description (assets/levels/<Level>.json) gives the race length and spline, the terrain's hills and
-banks and look, the fuel allowance, where coins stand along the line, the rival's drive and any
-further objects (hazards, breakables, fail volumes) as template instances. The builder writes the
-scene the game loads (the description's "scene"), with the terrain, the "me" marker, the finish with
-its target, the rival and the follow camera. Rebuilding gives the same files.
+A description (assets/levels/<Level>.json) gives the race line as control points on the ground
+("course": [[x, z], ...]; the course starts at the first and ends at the last), the terrain around
+it (hills and dips along the line, banks either side, stretches where the ground falls away beside
+the road), its look, the fuel allowance, the coins, the rival, and the course objects (hazards,
+breakables, ramps) placed by distance along the line and offset across it. The builder writes:
+
+  the level scene (the description's "scene"): the Level, the race spline, the start, the finish
+  with its Target, "me", the rival, the terrain, the road strip, the follow camera, the coins, the
+  course objects, and fail volumes at the bottom of every drop;
+  scenes/build.json and catalogues/levels.json: the home scene, then every described level in the
+  order of its number.
+
+Everything placed along the line is measured on the same centripetal Catmull-Rom curve the game's
+spline uses, so a distance in a description is a distance on the course. Rebuilding gives the same
+files.
 
 Run from the repository root: tools/level_builder.py [assets/levels/Level1.json ...]
 """
+import bisect
 import glob
 import json
 import math
+import os
 import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from rival_clip_from_spline import Path, ToolError  # noqa: E402  (the engine's curve, shared)
+
+HOME_SCENE = "scenes/Home.json"
+
+# Course object kinds and their templates. Each template's own +z runs along the course.
+KINDS = {
+    "mud": "templates/course/MudStrip.json",
+    "water": "templates/course/WaterStrip.json",
+    "slippery": "templates/course/SlipperyPatch.json",
+    "desert": "templates/course/DesertPatch.json",
+    "shaking": "templates/course/ShakingPlatform.json",
+    "quake": "templates/course/EarthquakeTrigger.json",
+    "tree": "templates/course/Tree.json",
+    "crate": "templates/course/Crate.json",
+    "bag": "templates/course/HangingBag.json",
+    "ramp": "templates/course/Ramp.json",
+}
+
+TERRAIN_DEFAULTS = {
+    "margin": 40.0,     # ground beyond the course's extent on every side
+    "spacing": 2.5,     # between height samples
+    "bankStart": 10.0,  # flat ground either side of the line
+    "bankSlope": 0.6,
+    "bankMax": 14.0,
+    "hills": [],        # [distance, half width, height]; a negative height is a dip
+    "drops": [],        # [from, to, "left" | "right" | "both", depth]
+    "dropEdge": 5.0,    # where a drop's ground starts to fall, from the line
+    "color": "#c9a77a",
+    "texture": "textures/dirt.png",
+    "tile": 5.0,        # metres per texture repeat
+}
+ROAD_DEFAULTS = {"width": 7.0, "color": "#8f7354", "texture": "textures/dirt.png", "step": 2.0}
+
+# A drop's wall falls this much per metre outwards, and its depth fades in and out over this
+# distance along the line, so no wall stands across the road.
+DROP_WALL = 2.5
+DROP_FADE = 4.0
+# Fail volumes at the bottom of a drop, in pieces of this length along the line.
+FAIL_PIECE = 8.0
+FAIL_TEMPLATE = "templates/course/FailArea.json"
+FAIL_TEMPLATE_SIZE = 20.0  # the template's own box, x and z
+
+
+class BuildError(Exception):
+    pass
 
 
 def dump(d):
@@ -23,40 +82,176 @@ def dump(d):
                   lambda m: "[" + ", ".join(x.strip() for x in m.group(1).split(",")) + "]", s) + "\n"
 
 
-def hill_height(hills, z):
+def rnd(v, places=3):
+    v = round(v, places)
+    return 0.0 if v == 0 else v
+
+
+class Course:
+    """The race line on the ground: distances along it, and the nearest point to any place."""
+
+    STEP = 1.0
+    BEYOND = 80.0
+
+    def __init__(self, points):
+        if len(points) < 2 or any(len(p) != 2 for p in points):
+            raise BuildError('"course" needs at least two [x, z] points')
+        self.path = Path([[float(x), 0.0, float(z)] for x, z in points], False)
+        self.length = self.path.length
+        n = max(2, int(math.ceil(self.length / self.STEP)) + 1)
+        # The line goes on straight beyond both ends, so the ground behind the start and past the
+        # finish keeps the course's banks.
+        ext = int(self.BEYOND / self.STEP)
+        self.dist = [self.length * i / (n - 1) for i in range(n)]
+        self.dist = [-self.STEP * k for k in range(ext, 0, -1)] + self.dist + \
+                    [self.length + self.STEP * k for k in range(1, ext + 1)]
+        self.xz = []
+        for d in self.dist:
+            x, z, _ = self.at(d)
+            self.xz.append((x, z))
+
+    def at(self, s):
+        """(x, z, yaw degrees) at distance s, straight on beyond either end."""
+        p, yaw = self.path.at(min(max(s, 0.0), self.length))
+        over = s - self.length if s > self.length else min(s, 0.0)
+        a = math.radians(yaw)
+        return p[0] + math.sin(a) * over, p[2] + math.cos(a) * over, yaw
+
+    def place(self, s, offset):
+        """A point `offset` metres to the right of the line at distance s, and the line's yaw."""
+        x, z, yaw = self.at(s)
+        a = math.radians(yaw)
+        return x + math.cos(a) * offset, z - math.sin(a) * offset, yaw
+
+    def nearest(self, x, z):
+        """(distance along, signed offset: right positive) of the line's nearest point."""
+        best, bi = None, 0
+        for i, (px, pz) in enumerate(self.xz):
+            d = (px - x) ** 2 + (pz - z) ** 2
+            if best is None or d < best:
+                best, bi = d, i
+        # Refine on the neighbouring polyline pieces.
+        bs, bo, bd = self.dist[bi], 0.0, None
+        for j in (bi - 1, bi):
+            if j < 0 or j + 1 >= len(self.xz):
+                continue
+            (ax, az), (cx, cz) = self.xz[j], self.xz[j + 1]
+            sx, sz = cx - ax, cz - az
+            ll = sx * sx + sz * sz
+            t = 0.0 if ll == 0 else max(0.0, min(1.0, ((x - ax) * sx + (z - az) * sz) / ll))
+            qx, qz = ax + sx * t, az + sz * t
+            d = (x - qx) ** 2 + (z - qz) ** 2
+            if bd is None or d < bd:
+                seg = math.sqrt(ll)
+                # Right of a heading (sx, sz) is (sz, -sx).
+                side = 0.0 if seg == 0 else ((x - qx) * sz - (z - qz) * sx) / seg
+                bd, bs = d, self.dist[j] + (self.dist[j + 1] - self.dist[j]) * t
+                bo = math.copysign(math.sqrt(d), side) if side else 0.0
+        if bd is None:
+            bo = math.sqrt(best)
+        return bs, bo
+
+
+def hill_height(hills, s):
     h = 0.0
-    for zc, width, height in hills:
-        d = (z - zc) / width
+    for at, half, height in hills:
+        d = (s - at) / half
         if abs(d) < 1:
             h += height * (0.5 + 0.5 * math.cos(math.pi * d))
     return h
 
 
-def terrain(desc):
-    t = desc["terrain"]
-    length = desc["length"]
-    cols, rows = t["columns"], t["rows"]
-    size_x, size_z = t["width"], length + t["margin"]
-    z0 = -t["margin"] / 2
+def drop_depth(t, s, offset):
+    """How far the ground falls at this place, from the drops beside the line."""
+    deepest = 0.0
+    for start, end, side, depth in t["drops"]:
+        if side == "left" and offset > 0 or side == "right" and offset < 0:
+            continue
+        fade = min(1.0, max(0.0, min(s - start, end - s) / DROP_FADE + 1.0))
+        if fade <= 0:
+            continue
+        fall = min(depth, max(0.0, abs(offset) - t["dropEdge"]) * DROP_WALL)
+        deepest = max(deepest, fall * fade)
+    return deepest
+
+
+def ground_height(t, course, x, z):
+    s, offset = course.nearest(x, z)
+    base = hill_height(t["hills"], s)
+    fall = drop_depth(t, s, offset)
+    if fall > 0:
+        return base - fall
+    return base + min(t["bankMax"], max(0.0, abs(offset) - t["bankStart"]) * t["bankSlope"])
+
+
+def line_height(t, s):
+    """The ground's height on the line itself (and across the flat road)."""
+    return hill_height(t["hills"], s)
+
+
+def terrain(t, course):
+    if "grid" in t:
+        # A fixed layout: `width` across the start, from `margin`/2 behind it to as far past the
+        # finish, in columns x rows samples.
+        g = t["grid"]
+        cols, rows = g["columns"], g["rows"]
+        size_x, size_z = g["width"], course.length + g["margin"]
+        x0, z0 = -size_x / 2, -g["margin"] / 2
+    else:
+        inside = [p for p, d in zip(course.xz, course.dist) if 0 <= d <= course.length]
+        xs = [p[0] for p in inside]
+        zs = [p[1] for p in inside]
+        x0, x1 = min(xs) - t["margin"], max(xs) + t["margin"]
+        z0, z1 = min(zs) - t["margin"], max(zs) + t["margin"]
+        cols = int(math.ceil((x1 - x0) / t["spacing"])) + 1
+        rows = int(math.ceil((z1 - z0) / t["spacing"])) + 1
+        size_x, size_z = (cols - 1) * t["spacing"], (rows - 1) * t["spacing"]
     heights = []
     for r in range(rows):
         z = z0 + size_z * r / (rows - 1)
-        h = hill_height(t["hills"], z)
         for c in range(cols):
-            x = -size_x / 2 + size_x * c / (cols - 1)
-            # Banks either side keep the truck on the course.
-            edge = max(0.0, abs(x) - t["bankStart"]) * t["bankSlope"]
-            heights.append(round(h + edge, 3))
+            x = x0 + size_x * c / (cols - 1)
+            heights.append(rnd(ground_height(t, course, x, z)))
+    repeat = [rnd(size_x / t["tile"], 2), rnd(size_z / t["tile"], 2)]
     collider = {"type": "TerrainCollider", "columns": cols, "rows": rows, "heights": heights,
                 "size": [size_x, size_z], "heightScale": 1}
     look = {"type": "TerrainRenderer", "heights": heights, "columns": cols, "rows": rows,
-            "size": [size_x, size_z], "heightScale": 1, "textureRepeat": t["textureRepeat"],
+            "size": [size_x, size_z], "heightScale": 1, "textureRepeat": repeat,
             "material": {"color": t["color"], "texture": t["texture"]}}
-    return {"name": "Ground", "position": [-size_x / 2, 0, z0], "components": [collider, look]}
+    return {"name": "Ground", "position": [rnd(x0), 0, rnd(z0)], "components": [collider, look]}
 
 
-def finish(length):
-    return {"name": "Finish", "position": [0, 0, length],
+def road(road_desc, t, course):
+    n = max(2, int(math.ceil(course.length / road_desc["step"])) + 1)
+    points = []
+    for i in range(n):
+        s = course.length * i / (n - 1)
+        x, z, _ = course.at(s)
+        points.append([rnd(x), rnd(line_height(t, s)), rnd(z)])
+    return {"name": "Road", "components": [
+        {"type": "RoadRenderer", "points": points, "width": road_desc["width"], "textureLength": 6,
+         "lift": 0.06, "material": {"color": road_desc["color"], "texture": road_desc["texture"]}}]}
+
+
+def spline(desc):
+    # The game's spline through the description's own points, on the ground plane, so distances the
+    # game measures along it are the ones the description gives.
+    pts = [[rnd(float(x)), 0, rnd(float(z))] for x, z in desc["course"]]
+    return {"name": "RaceSpline", "components": [{"type": "SplineComputer", "points": pts}]}
+
+
+def start(t, course):
+    x, z, yaw = course.at(0)
+    o = {"name": "StartPoint", "position": [rnd(x), rnd(line_height(t, 0) + 0.5), rnd(z)], "components": []}
+    if rnd(yaw, 2):
+        o["rotation"] = [0, rnd(yaw, 2), 0]
+    return o
+
+
+def finish(t, course):
+    x, z, yaw = course.at(course.length)
+    return {"name": "Finish", "position": [rnd(x), rnd(line_height(t, course.length)), rnd(z)],
+            "rotation": [0, rnd(yaw, 2), 0],
             "components": [{"type": "Target", "endParticle": "FinishBurst", "rendererObj": "FinishMarker"},
                            {"type": "BoxCollider", "isTrigger": True, "center": [0, 2, 0], "size": [30, 6, 2]}],
             "children": [{"name": "FinishMarker", "position": [0, 3.5, 0], "scale": [12, 1.2, 0.3],
@@ -66,36 +261,120 @@ def finish(length):
                           "components": [{"type": "ParticleSystem", "duration": 1.5}]}]}
 
 
+def placed(t, course, name, template, s, offset, extra_yaw=0.0, scale=None, lift=0.0):
+    x, z, yaw = course.place(s, offset)
+    y = (line_height(t, s) if abs(offset) <= t["bankStart"] else ground_height(t, course, x, z)) + lift
+    o = {"name": name, "template": template, "position": [rnd(x, 2), rnd(y, 2), rnd(z, 2)]}
+    if rnd(yaw + extra_yaw, 2):
+        o["rotation"] = [0, rnd(yaw + extra_yaw, 2), 0]
+    if scale:
+        o["scale"] = scale
+    return o
+
+
+def fail_volumes(t, course):
+    out = []
+    for k, (start, end, side, depth) in enumerate(t["drops"]):
+        sides = [-1, 1] if side == "both" else [-1 if side == "left" else 1]
+        width = 16.0
+        pieces = max(1, int(math.ceil((end - start) / FAIL_PIECE)))
+        piece = (end - start) / pieces
+        for sign in sides:
+            for j in range(pieces):
+                s = start + piece * (j + 0.5)
+                offset = sign * (t["dropEdge"] + depth / DROP_WALL + width / 2)
+                o = placed(t, course, f"DropFail{k + 1}{'L' if sign < 0 else 'R'}{j + 1}", FAIL_TEMPLATE, s,
+                           offset, scale=[rnd(width / FAIL_TEMPLATE_SIZE), 1,
+                                          rnd((piece + 1) / FAIL_TEMPLATE_SIZE)])
+                o["position"][1] = rnd(line_height(t, s) - depth + 0.6, 2)
+                out.append(o)
+    return out
+
+
 def build(desc):
-    length = desc["length"]
+    for key in ("scene", "course", "fuel", "rival"):
+        if key not in desc:
+            raise BuildError(f'missing "{key}"')
+    t = dict(TERRAIN_DEFAULTS, **desc.get("terrain", {}))
+    road_desc = dict(ROAD_DEFAULTS, **desc.get("road", {}))
+    course = Course(desc["course"])
+    for k, drop in enumerate(t["drops"]):
+        if len(drop) != 4 or drop[2] not in ("left", "right", "both") or not drop[0] < drop[1] or drop[3] <= 0:
+            raise BuildError(f'drop {k + 1}: expected [from, to, "left" | "right" | "both", depth], got {drop}')
+    rival = desc["rival"]
     objects = [
         {"name": "Level", "components": [{"type": "Level", "startPos": "StartPoint", "finalPos": "Finish",
                                           "aiCarTransform": "RivalCar", "fuelTimeMax": desc["fuel"],
-                                          "animatorOverrideController": desc["rival"]["controller"]}]},
-        {"name": "RaceSpline", "components": [{"type": "SplineComputer", "points": desc["spline"]}]},
-        {"name": "StartPoint", "position": [0, 0.5, 0], "components": []},
-        finish(length),
+                                          "animatorOverrideController": rival["controller"]}]},
+        spline(desc),
+        start(t, course),
+        finish(t, course),
         {"name": "me", "position": [0, 0, 11], "components": [{"type": "SplineProjector", "spline": "RaceSpline"}]},
-        {"name": "RivalCar", "position": desc["rival"]["position"], "components": [],
-         "children": [{"name": "RivalTruck", "template": desc["rival"]["template"]}]},
-        terrain(desc),
+        {"name": "RivalCar", "position": rival.get("position", [0, 0, 0]), "components": [],
+         "children": [{"name": "RivalTruck", "template": rival["template"]}]},
+        terrain(t, course),
+        road(road_desc, t, course),
         {"name": "FollowCamera", "template": "templates/cameras/FollowCamera.json"},
     ]
-    for k, z in enumerate(desc["coins"]):
-        objects.append({"name": f"Coin{k + 1}", "template": "templates/course/Coin.json",
-                        "position": [0, round(hill_height(desc["terrain"]["hills"], z), 2), z]})
+    for k, c in enumerate(desc.get("coins", [])):
+        s, offset = (c, 0.0) if isinstance(c, (int, float)) else c
+        if not 0 <= s <= course.length:
+            raise BuildError(f"coin {k + 1} at {s} is off the course (0 to {course.length:.1f})")
+        objects.append(placed(t, course, f"Coin{k + 1}", "templates/course/Coin.json", s, offset))
+    counts = {}
+    for k, item in enumerate(desc.get("place", [])):
+        kind = item.get("kind")
+        if kind not in KINDS:
+            raise BuildError(f"place {k + 1}: unknown kind {kind!r} (one of {', '.join(sorted(KINDS))})")
+        s = item["at"]
+        if not 0 <= s <= course.length:
+            raise BuildError(f"place {k + 1} ({kind}) at {s} is off the course (0 to {course.length:.1f})")
+        counts[kind] = counts.get(kind, 0) + 1
+        name = item.get("name", kind.capitalize() + str(counts[kind]))
+        objects.append(placed(t, course, name, KINDS[kind], s, item.get("offset", 0.0), item.get("yaw", 0.0)))
+    objects += fail_volumes(t, course)
     objects += desc.get("objects", [])
-    return {"objects": objects}
+    return {"objects": objects}, course
+
+
+def level_number(path):
+    m = re.search(r"(\d+)", os.path.basename(path))
+    return int(m.group(1)) if m else 0
+
+
+def write(path, text):
+    tmp = path + ".tmp"
+    with open(tmp, "w") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def write_order(descs):
+    scenes = [d["scene"] for d in descs]
+    write("assets/scenes/build.json", dump({"scenes": [HOME_SCENE] + scenes}))
+    levels = [{"uniqueID": f"level-{i + 1}", "sceneAsset": {"m_ScenePath": s}} for i, s in enumerate(scenes)]
+    write("assets/catalogues/levels.json", dump({"type": "LevelContainer", "levels": levels}))
 
 
 def main(paths):
-    for p in paths or sorted(glob.glob("assets/levels/*.json")):
+    every = sorted(glob.glob("assets/levels/*.json"), key=level_number)
+    descs = []
+    for p in every:
         with open(p) as f:
-            desc = json.load(f)
+            descs.append(json.load(f))
+    for p, desc in zip(every, descs):
+        if paths and p not in paths and os.path.normpath(p) not in map(os.path.normpath, paths):
+            continue
+        try:
+            scene, course = build(desc)
+        except (BuildError, ToolError, KeyError, ValueError, TypeError) as e:
+            sys.exit(f"{p}: {e}")
         out = "assets/" + desc["scene"]
-        with open(out, "w") as f:
-            f.write(dump(build(desc)))
-        print("wrote", out)
+        write(out, dump(scene))
+        print(f"wrote {out}: course {course.length:.0f} m, {len(desc.get('coins', []))} coins, "
+              f"{len(desc.get('place', []))} course objects, fuel {desc['fuel']} s")
+    write_order(descs)
+    print(f"wrote assets/scenes/build.json and assets/catalogues/levels.json: {len(descs)} levels")
 
 
 if __name__ == "__main__":

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Takes a screenshot of every level of the play order a few seconds into an autopilot drive, for the
-# README's levels page. Usage: tools/level_screenshots.sh [path/to/ruttrack] [out-dir]
+# Takes a screenshot of every level of the play order during an autopilot drive, for the README's
+# levels page: at the moment its description names ("screenshotAt", seconds into the drive; seven
+# when it names none), so each picture shows the level's own ground and hazards.
+# Usage: tools/level_screenshots.sh [path/to/ruttrack] [out-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BIN=${1:-build/release/src/app/ruttrack}
 OUT=${2:-docs/levels}
 mkdir -p "$OUT"
-n=$(python3 -c 'import json; print(len(json.load(open("assets/scenes/build.json"))["scenes"]) - 1)')
-for ((i = 0; i < n; i++)); do
+mapfile -t levels < <(python3 -c '
+import json, os
+for s in json.load(open("assets/scenes/build.json"))["scenes"][1:]:
+    name = os.path.splitext(os.path.basename(s))[0]
+    desc = "assets/levels/" + name + ".json"
+    at = json.load(open(desc)).get("screenshotAt", 7) if os.path.exists(desc) else 7
+    print(name, round(at * 60))
+')
+for ((i = 0; i < ${#levels[@]}; i++)); do
+  read -r name frame <<<"${levels[$i]}"
   data=$(mktemp -d)
   "$BIN" --data-dir "$data" --autopilot --pref "scene=int:$i" --pref "gamelevel=int:$((i + 1))" \
-    --screenshot "$OUT/Level$((i + 1)).png" --at-frame 420
+    --screenshot "$OUT/$name.png" --at-frame "$frame"
   rm -rf "$data"
-  echo "wrote $OUT/Level$((i + 1)).png"
+  echo "wrote $OUT/$name.png (frame $frame)"
 done

@@ -86,7 +86,7 @@ std::string Autopilot::progressLine(const RunReport& r) {
                   static_cast<int>(std::lround(r.fuelShare * 100.0f)), r.coins);
     std::string line = buf;
     if (r.hasRival) {
-        std::snprintf(buf, sizeof buf, "  rival %.1f", r.rivalZ);
+        std::snprintf(buf, sizeof buf, "  rival %.0f/%.0f m", r.rivalDistance, r.courseLength);
         line += buf;
     }
     return line;
@@ -156,8 +156,12 @@ void Autopilot::beforeFrame() {
                 lv->fuelTimeMax +
                 static_cast<float>(PrefManager::GetFuelMultiplierForLevel(PrefManager::level()));
             current_.fuelShare = allowance > 0 ? lv->fuelTime / allowance : 1.0f;
-            current_.hasRival = static_cast<bool>(lv->enemyCar);
-            if (lv->enemyCar) current_.rivalZ = lv->enemyCar->transform().position().z;
+            current_.hasRival = static_cast<bool>(lv->enemyCar) && static_cast<bool>(lv->spline);
+            if (current_.hasRival) {
+                current_.courseLength = lv->spline->length();
+                current_.rivalDistance =
+                    lv->spline->project(lv->enemyCar->transform().position()) * current_.courseLength;
+            }
         }
         if (UIManager* ui = UIManager::Instance.get()) current_.coins = ui->totalCoin;
     }

@@ -25,7 +25,8 @@ public:
         float fuelShare = 0;  // fuel used, as a share of the run's allowance
         int coins = 0;
         bool hasRival = false;
-        float rivalZ = 0;
+        float rivalDistance = 0;  // how far along the race line the rival was when the run ended
+        float courseLength = 0;
     };
     static std::string progressLine(const RunReport& r);
 

@@ -13,6 +13,12 @@ namespace course {
 
 bool isCar(const rut::Collider& other) { return other.object().layer() == kCarLayer; }
 
+bool isPlayerCarPart(const rut::Collider& other) {
+    const Carcontroller* car = playerCar();
+    if (!isCar(other) || !car) return false;
+    return other.transform().isChildOf(car->transform());
+}
+
 Carcontroller* playerCar() {
     MainManager* mm = MainManager::instance.get();
     if (!mm) return nullptr;

@@ -10,6 +10,7 @@
 #include "course/CourseFixture.h"
 #include "course/Deprem.h"
 #include "course/DepremTrigger.h"
+#include "course/FailArea.h"
 #include "course/Fracture.h"
 #include "course/MudJoint.h"
 #include "course/MudPieces.h"
@@ -35,7 +36,6 @@ struct CarOnly {
 const CarOnly kCarOnly[] = {
     {"SlipperyPatch", [](rut::SceneObject&) { return theCar().kaymaTime > 0; }},
     {"MudStrip", [](rut::SceneObject& h) { return h.transform().find("Piece0")->position().y < -0.1f; }},
-    {"FailArea", [](rut::SceneObject&) { return !MainManager::instance->gameStarted; }},
     {"EarthquakeTrigger", [](rut::SceneObject& h) { return h.getComponent<DepremTrigger>()->once; }},
     {"Tree", [](rut::SceneObject& h) { return h.getComponent<Agac>()->kirik; }},
     {"Crate", [](rut::SceneObject& h) { return h.getComponent<Fracture>()->onc; }},
@@ -65,6 +65,20 @@ INSTANTIATE_TEST_SUITE_P(course, courseCarOnly, ::testing::ValuesIn(kCarOnly),
                          [](const auto& info) { return std::string(info.param.templ); });
 
 using courseHazards = CourseGame;
+
+TEST_F(courseHazards, FailAreaIgnoresCarLayerPiecesThatAreNotTheCar) {
+    // A broken tree's pieces move to the car layer; one rolling into a pit must not end the run.
+    startRun();
+    rut::SceneObject& pit = place("FailArea");
+    steps(1);
+    for (int layer : {0, kCarLayer}) {
+        auto& piece = probe(layer);
+        enter({&piece}, kSite + Vector3{0, 0.5f, 0}, 3);
+        leave(piece);
+    }
+    EXPECT_TRUE(MainManager::instance->gameStarted);
+    EXPECT_FALSE(pit.getComponent<FailArea>()->once1);
+}
 
 TEST_F(courseHazards, EarthquakeTriggerFiresItsListAndShakesTheCameraOnce) {
     startRun();

@@ -87,8 +87,9 @@ TEST(AutopilotSteering, ProgressLineReadsAtAGlance) {
     r.fuelShare = 0.68f;
     r.coins = 7;
     r.hasRival = true;
-    r.rivalZ = 142.0f;
-    EXPECT_EQ(Autopilot::progressLine(r), "run 3  Level1  won   time 31.2 s  fuel 68%  coins 7  rival 142.0");
+    r.rivalDistance = 142.4f;
+    r.courseLength = 150.0f;
+    EXPECT_EQ(Autopilot::progressLine(r), "run 3  Level1  won   time 31.2 s  fuel 68%  coins 7  rival 142/150 m");
 }
 
 std::string runBinary(const std::string& args) {
@@ -139,6 +140,7 @@ struct Line {
     int fuel = 0;
     int coins = 0;
     double rival = 0;
+    double course = 0;
 };
 
 TEST(AutopilotRun, WinsEveryLevelOfThePlayOrderWithinItsFuel) {
@@ -150,7 +152,7 @@ TEST(AutopilotRun, WinsEveryLevelOfThePlayOrderWithinItsFuel) {
     const fs::path tracePath = dir / "t.jsonl";
     // The time covers the whole play order with its end screens and loads.
     const std::string out =
-        runBinary("--headless --autopilot --seconds 160 --data-dir " + (dir / "data").string() + " --trace " +
+        runBinary("--headless --autopilot --seconds 540 --data-dir " + (dir / "data").string() + " --trace " +
                   tracePath.string() + " --trace-every 20");
 
     std::vector<Line> lines;
@@ -158,8 +160,8 @@ TEST(AutopilotRun, WinsEveryLevelOfThePlayOrderWithinItsFuel) {
     for (std::string l; std::getline(ss, l);) {
         Line line;
         char scene[64] = {}, result[8] = {};
-        if (std::sscanf(l.c_str(), "run %d %63s %7s time %lf s fuel %d%% coins %d rival %lf", &line.run,
-                        scene, result, &line.time, &line.fuel, &line.coins, &line.rival) != 7)
+        if (std::sscanf(l.c_str(), "run %d %63s %7s time %lf s fuel %d%% coins %d rival %lf/%lf m", &line.run,
+                        scene, result, &line.time, &line.fuel, &line.coins, &line.rival, &line.course) != 8)
             continue;
         line.scene = scene;
         line.won = std::string(result) == "won";
@@ -169,12 +171,16 @@ TEST(AutopilotRun, WinsEveryLevelOfThePlayOrderWithinItsFuel) {
     for (size_t i = 0; i < order.size(); ++i) {
         const Line& l = lines[i];
         std::cout << "autopilot " << l.scene << ": " << (l.won ? "won" : "lost") << " in " << l.time
-                  << " s, fuel " << l.fuel << "%, coins " << l.coins << ", rival at z " << l.rival << "\n";
+                  << " s, fuel " << l.fuel << "%, coins " << l.coins << ", rival at " << l.rival << " of "
+                  << l.course << " m\n";
         EXPECT_EQ(l.run, static_cast<int>(i) + 1);
         EXPECT_EQ(l.scene, order[i]);
         EXPECT_TRUE(l.won) << l.scene << "\n" << out;
         EXPECT_LT(l.fuel, 100) << l.scene;
-        EXPECT_GT(l.time, 0) << l.scene;
+        // Game time, not speed: a clean drive stays within the band a level is made for.
+        EXPECT_GE(l.time, 25) << l.scene;
+        EXPECT_LE(l.time, 85) << l.scene;
+        EXPECT_GE(l.coins, 10) << l.scene;
     }
 
     // The trace agrees: each level's win panel showed, no run was lost, the tank never ran dry.
@@ -194,7 +200,8 @@ TEST(AutopilotRun, WinsEveryLevelOfThePlayOrderWithinItsFuel) {
         }
     }
     // Every win moved the stored level on.
-    EXPECT_EQ(trace.back()["prefs"].value("gamelevel", 1), static_cast<int>(order.size()) + 1);
+    const auto wins = std::count_if(lines.begin(), lines.end(), [](const Line& l) { return l.won; });
+    EXPECT_EQ(trace.back()["prefs"].value("gamelevel", 1), static_cast<int>(wins) + 1);
     fs::remove_all(dir);
 }
 
