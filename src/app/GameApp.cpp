@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/Autopilot.h"
+#include "app/RivalRecorder.h"
 #include "app/Script.h"
 #include "app/Trace.h"
 #include "game/GameTypes.h"
@@ -111,6 +112,8 @@ int GameApp::runHeadless() {
     ScriptRunner script(std::move(script_));
     std::unique_ptr<Autopilot> autopilot;
     if (options_.autopilot) autopilot = std::make_unique<Autopilot>();
+    std::unique_ptr<RivalRecorder> recorder;
+    if (!options_.recordRival.empty()) recorder = std::make_unique<RivalRecorder>(options_.recordRival);
 
     TraceOutput traceOut;
     if (!openTraceOutput(options_.traceFile, traceOut)) return 2;
@@ -135,6 +138,7 @@ int GameApp::runHeadless() {
         }
         if (autopilot) autopilot->beforeFrame();
         engine_->frame(dt);
+        if (recorder) recorder->afterFrame();
         if (trace && frame % options_.traceEvery == 0) *trace << tracer.line(false) << '\n';
     }
     engine_->quit();
@@ -143,5 +147,5 @@ int GameApp::runHeadless() {
         *trace << tracer.line(true) << '\n';
         trace->flush();
     }
-    return 0;
+    return recorder ? recorder->finish() : 0;
 }

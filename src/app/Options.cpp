@@ -73,6 +73,9 @@ std::string usageText() {
   --trace-every N      one trace line every N frames (default 1)
   --autopilot          a built-in driver plays: taps to start, holds and turns the wheel, takes the
                        end-screen buttons; one progress line per run on standard output
+  --record-rival FILE  with --headless: the autopilot drives the level at the play position (set it
+                       with --pref scene=int:N) and its drive is written to FILE as the rival's
+                       clip; exits 0 once written, 1 with no file when the run is lost
   --pref KEY=int:N     store a value before the run (also KEY=float:X, KEY=str:TEXT); repeatable
   --seed N             seed of the random source (default 1)
   --size WxH           window size (default 540x960)
@@ -111,7 +114,15 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.verbose = true;
         else if (a == "--autopilot")
             o.autopilot = true;
-        else if (a == "--data-dir") {
+        else if (a == "--record-rival") {
+            if (!need(i, a, v)) return false;
+            if (v.empty()) {
+                error = "--record-rival needs a file name";
+                return false;
+            }
+            o.recordRival = v;
+            o.autopilot = true;
+        } else if (a == "--data-dir") {
             if (!need(i, a, v)) return false;
             if (v.empty()) {
                 error = "--data-dir needs a directory";
@@ -206,6 +217,17 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     if (!o.screenshotFile.empty() && o.headless) {
         error = "--screenshot draws the window; it does not go with --headless";
         return false;
+    }
+    if (!o.recordRival.empty()) {
+        if (!o.headless) {
+            error = "--record-rival runs headless; add --headless";
+            return false;
+        }
+        // The clip's keys fall on frames only when a tenth of a second is a whole number of them.
+        if (o.fps % 10 != 0) {
+            error = "--record-rival samples ten times a second; --fps must be a multiple of 10";
+            return false;
+        }
     }
     return true;
 }

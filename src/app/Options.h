@@ -16,6 +16,7 @@ struct Options {
     bool help = false;
     bool verbose = false;
     bool autopilot = false;
+    std::string recordRival;  // the rival clip to write from an autopilot drive (headless)
     std::string dataDir;
     int fps = 60;
     std::optional<long long> frames;
