@@ -17,7 +17,9 @@ Everything placed along the line is measured on the same centripetal Catmull-Rom
 spline uses, so a distance in a description is a distance on the course. Rebuilding gives the same
 files.
 
-Run from the repository root: tools/level_builder.py [assets/levels/Level1.json ...]
+Run from the repository root: tools/level_builder.py [--check] [assets/levels/Level1.json ...]
+With --check it writes nothing and fails, naming them, if any written file differs from its
+description's output.
 """
 import bisect
 import glob
@@ -342,39 +344,67 @@ def level_number(path):
     return int(m.group(1)) if m else 0
 
 
-def write(path, text):
-    tmp = path + ".tmp"
-    with open(tmp, "w") as f:
-        f.write(text)
-    os.replace(tmp, path)
+class Output:
+    """Writes files, or with `check` only compares them with what is on disk."""
+
+    def __init__(self, check):
+        self.check = check
+        self.stale = []
+
+    def write(self, path, text):
+        if self.check:
+            try:
+                with open(path) as f:
+                    same = f.read() == text
+            except OSError:
+                same = False
+            if not same:
+                self.stale.append(path)
+            return
+        tmp = path + ".tmp"
+        with open(tmp, "w") as f:
+            f.write(text)
+        os.replace(tmp, path)
 
 
-def write_order(descs):
+def write_order(out, descs):
     scenes = [d["scene"] for d in descs]
-    write("assets/scenes/build.json", dump({"scenes": [HOME_SCENE] + scenes}))
+    out.write("assets/scenes/build.json", dump({"scenes": [HOME_SCENE] + scenes}))
     levels = [{"uniqueID": f"level-{i + 1}", "sceneAsset": {"m_ScenePath": s}} for i, s in enumerate(scenes)]
-    write("assets/catalogues/levels.json", dump({"type": "LevelContainer", "levels": levels}))
+    out.write("assets/catalogues/levels.json", dump({"type": "LevelContainer", "levels": levels}))
 
 
-def main(paths):
+def main(args):
+    check = "--check" in args
+    paths = [a for a in args if a != "--check"]
+    out = Output(check)
     every = sorted(glob.glob("assets/levels/*.json"), key=level_number)
     descs = []
     for p in every:
-        with open(p) as f:
-            descs.append(json.load(f))
+        try:
+            with open(p) as f:
+                descs.append(json.load(f))
+        except json.JSONDecodeError as e:
+            sys.exit(f"{p}: {e}")
     for p, desc in zip(every, descs):
-        if paths and p not in paths and os.path.normpath(p) not in map(os.path.normpath, paths):
+        if paths and os.path.normpath(p) not in map(os.path.normpath, paths):
             continue
         try:
             scene, course = build(desc)
         except (BuildError, ToolError, KeyError, ValueError, TypeError) as e:
             sys.exit(f"{p}: {e}")
-        out = "assets/" + desc["scene"]
-        write(out, dump(scene))
-        print(f"wrote {out}: course {course.length:.0f} m, {len(desc.get('coins', []))} coins, "
-              f"{len(desc.get('place', []))} course objects, fuel {desc['fuel']} s")
-    write_order(descs)
-    print(f"wrote assets/scenes/build.json and assets/catalogues/levels.json: {len(descs)} levels")
+        target = "assets/" + desc["scene"]
+        out.write(target, dump(scene))
+        if not check:
+            print(f"wrote {target}: course {course.length:.0f} m, {len(desc.get('coins', []))} coins, "
+                  f"{len(desc.get('place', []))} course objects, fuel {desc['fuel']} s")
+    write_order(out, descs)
+    if check:
+        if out.stale:
+            sys.exit("out of date (run tools/level_builder.py): " + ", ".join(out.stale))
+        print(f"all {len(descs)} levels up to date")
+    else:
+        print(f"wrote assets/scenes/build.json and assets/catalogues/levels.json: {len(descs)} levels")
 
 
 if __name__ == "__main__":

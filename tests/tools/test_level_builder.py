@@ -1,0 +1,125 @@
+"""The level builder: course geometry, the ground it shapes, its errors, and the files in assets."""
+import copy
+import math
+import os
+import subprocess
+import sys
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import level_builder as lb  # noqa: E402
+
+CURVED = [[0, 0], [0, 40], [20, 90], [20, 140]]
+BASE = {
+    "scene": "scenes/Test.json",
+    "fuel": 40,
+    "course": CURVED,
+    "terrain": {"hills": [[60, 10, 2.0]], "drops": [[95, 125, "left", 6]]},
+    "coins": [10, [30, 1.5]],
+    "place": [{"kind": "mud", "at": 50}, {"kind": "tree", "at": 80, "offset": 7}],
+    "rival": {"template": "templates/course/RivalCar_Level1.json", "controller": "clips/Level1_rival.json"},
+}
+
+
+def named(scene, name):
+    return next(o for o in scene["objects"] if o["name"] == name)
+
+
+class CourseGeometry(unittest.TestCase):
+    def test_nearest_point_gives_the_distance_along_and_the_side(self):
+        course = lb.Course(CURVED)
+        for s in (5.0, 40.0, 70.0, 130.0):
+            for offset in (-4.0, 0.0, 3.0):
+                x, z, _ = course.place(s, offset)
+                along, side = course.nearest(x, z)
+                self.assertAlmostEqual(along, s, delta=0.3, msg=(s, offset))
+                self.assertAlmostEqual(side, offset, delta=0.05, msg=(s, offset))
+
+    def test_ends_lie_on_the_first_and_last_points_and_the_line_goes_on_straight(self):
+        course = lb.Course(CURVED)
+        x, z, _ = course.at(0)
+        self.assertAlmostEqual(x, 0, places=4)
+        self.assertAlmostEqual(z, 0, places=4)
+        x, z, yaw = course.at(course.length)
+        self.assertAlmostEqual(x, 20, places=3)
+        self.assertAlmostEqual(z, 140, places=3)
+        beyond = course.at(course.length + 10)
+        self.assertAlmostEqual(math.hypot(beyond[0] - x, beyond[1] - z), 10, places=3)
+        # Behind the start the ground keeps the first stretch's banks.
+        self.assertAlmostEqual(course.nearest(6, -20)[1], 6, delta=0.05)
+
+
+class Ground(unittest.TestCase):
+    def setUp(self):
+        self.t = dict(lb.TERRAIN_DEFAULTS, **BASE["terrain"])
+        self.course = lb.Course(CURVED)
+
+    def height(self, s, offset):
+        x, z, _ = self.course.place(s, offset)
+        return lb.ground_height(self.t, self.course, x, z)
+
+    def test_the_road_is_level_across_and_banks_rise_beyond_it(self):
+        for s in (20.0, 60.0, 80.0):
+            middle = self.height(s, 0)
+            self.assertAlmostEqual(middle, lb.hill_height(self.t["hills"], s), places=3)
+            for offset in (-self.t["bankStart"] + 0.5, self.t["bankStart"] - 0.5):
+                self.assertAlmostEqual(self.height(s, offset), middle, places=3)
+            self.assertGreater(self.height(s, self.t["bankStart"] + 5), middle + 2)
+
+    def test_a_drop_falls_on_its_own_side_only_and_its_fail_areas_lie_at_the_bottom(self):
+        self.assertAlmostEqual(self.height(110, -15), -6, places=3)
+        self.assertGreater(self.height(110, 15), 0)
+        self.assertAlmostEqual(self.height(110, -4), 0, places=3)  # the road stays whole
+        fails = lb.fail_volumes(self.t, self.course)
+        self.assertTrue(fails)
+        for f in fails:
+            x, _, z = f["position"]
+            s, side = self.course.nearest(x, z)
+            self.assertTrue(95 <= s <= 125, f["name"])
+            self.assertLess(side, -self.t["dropEdge"], f["name"])
+            self.assertLess(f["position"][1], -6 + 1, f["name"])
+
+
+class Build(unittest.TestCase):
+    def test_objects_stand_on_the_line_facing_along_it(self):
+        scene, course = lb.build(copy.deepcopy(BASE))
+        finish = named(scene, "Finish")
+        self.assertAlmostEqual(finish["position"][0], 20, places=2)
+        self.assertAlmostEqual(finish["position"][2], 140, places=2)
+        coin = named(scene, "Coin2")
+        x, z, yaw = course.place(30, 1.5)
+        self.assertAlmostEqual(coin["position"][0], x, places=1)
+        self.assertAlmostEqual(coin["position"][2], z, places=1)
+        mud = named(scene, "Mud1")
+        self.assertEqual(mud["template"], lb.KINDS["mud"])
+        self.assertAlmostEqual(mud["rotation"][1], course.at(50)[2], places=1)
+        level = named(scene, "Level")["components"][0]
+        self.assertEqual(level["fuelTimeMax"], 40)
+
+    def test_bad_entries_are_refused_with_a_message_that_names_them(self):
+        cases = [
+            (lambda d: d["place"].append({"kind": "lava", "at": 10}), "unknown kind 'lava'"),
+            (lambda d: d["place"].append({"kind": "mud", "at": 500}), "mud) at 500 is off the course"),
+            (lambda d: d["coins"].append(-3), "coin 3 at -3 is off the course"),
+            (lambda d: d["terrain"]["drops"].append([10, 5, "left", 3]), "drop 2"),
+            (lambda d: d["terrain"]["drops"].append([10, 20, "up", 3]), "drop 2"),
+            (lambda d: d.update(course=[[0, 0]]), "at least two"),
+            (lambda d: d.pop("fuel"), 'missing "fuel"'),
+        ]
+        for spoil, message in cases:
+            desc = copy.deepcopy(BASE)
+            spoil(desc)
+            with self.subTest(message):
+                with self.assertRaises(lb.BuildError) as e:
+                    lb.build(desc)
+                self.assertIn(message, str(e.exception))
+
+    def test_the_level_files_in_assets_are_what_their_descriptions_build(self):
+        run = subprocess.run([sys.executable, "tools/level_builder.py", "--check"], cwd=ROOT,
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr + run.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
