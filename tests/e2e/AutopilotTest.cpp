@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/Autopilot.h"
+#include "e2e/GameBinary.h"
 
 // The built-in driver: its finger geometry, and the real binary playing the whole play order.
 namespace {
@@ -92,17 +93,7 @@ TEST(AutopilotSteering, ProgressLineReadsAtAGlance) {
     EXPECT_EQ(Autopilot::progressLine(r), "run 3  Level1  won   time 31.2 s  fuel 68%  coins 7  rival 142/150 m");
 }
 
-std::string runBinary(const std::string& args) {
-    std::string cmd = std::string(RUT_BINARY_DIR) + "/src/app/ruttrack " + args + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string runBinary(const std::string& args) { return e2etest::runGame(args).out; }
 
 json readJson(const fs::path& p) {
     std::ifstream in(p);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,28 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "e2e/GameBinary.h"
+
 // Runs the real binary through the headless contract.
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct RunResult {
-    int code = -1;
-    std::string out;  // standard output and error together
-};
-
+using e2etest::RunResult;
 RunResult run(const std::string& args, const std::string& prefix = "") {
-    std::string cmd = prefix + std::string(RUT_BINARY_DIR) + "/src/app/ruttrack " + args + " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return e2etest::runGame(args, prefix);
 }
 
 class Headless : public ::testing::Test {

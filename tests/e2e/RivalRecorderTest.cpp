@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/GameBinary.h"
 #include "platform/anim/AnimationClip.h"
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
@@ -25,23 +26,8 @@ using nlohmann::json;
 using rut::Quaternion;
 using rut::Vector3;
 
-struct Result {
-    int code = -1;
-    std::string out;
-};
-
-Result runBinary(const std::string& args) {
-    const std::string cmd = std::string(RUT_BINARY_DIR) + "/src/app/ruttrack " + args + " 2>&1";
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using Result = e2etest::RunResult;
+Result runBinary(const std::string& args) { return e2etest::runGame(args); }
 
 json readJson(const fs::path& p) {
     std::ifstream in(p);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/GameBinary.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,19 +31,11 @@ protected:
     // Plays the script headless with a trace every `every` frames; returns the trace lines.
     std::vector<json> play(const std::string& script, const std::string& extra = "", int every = 5) {
         std::ofstream(dir / "s.json") << script;
-        std::string cmd = std::string(RUT_BINARY_DIR) + "/src/app/ruttrack --headless --data-dir " +
-                          (dir / "data").string() + " --script " + (dir / "s.json").string() + " --trace " +
-                          (dir / "t.jsonl").string() + " --trace-every " + std::to_string(every) + " " +
-                          extra + " 2>&1";
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[4096];
-            for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-            int status = pclose(p);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-        } else {
-            ADD_FAILURE() << "cannot run " << cmd;
-        }
+        const e2etest::RunResult r = e2etest::runGame(
+            "--headless --data-dir " + (dir / "data").string() + " --script " + (dir / "s.json").string() +
+            " --trace " + (dir / "t.jsonl").string() + " --trace-every " + std::to_string(every) + " " + extra);
+        EXPECT_EQ(r.code, 0) << r.out;
+        const std::string& out = r.out;
         std::vector<json> lines;
         std::ifstream in(dir / "t.jsonl");
         for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
