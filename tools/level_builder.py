@@ -263,9 +263,9 @@ def finish(t, course):
                           "components": [{"type": "ParticleSystem", "duration": 1.5}]}]}
 
 
-def placed(t, course, name, template, s, offset, extra_yaw=0.0, scale=None, lift=0.0):
+def placed(t, course, name, template, s, offset, extra_yaw=0.0, scale=None):
     x, z, yaw = course.place(s, offset)
-    y = (line_height(t, s) if abs(offset) <= t["bankStart"] else ground_height(t, course, x, z)) + lift
+    y = ground_height(t, course, x, z)
     o = {"name": name, "template": template, "position": [rnd(x, 2), rnd(y, 2), rnd(z, 2)]}
     if rnd(yaw + extra_yaw, 2):
         o["rotation"] = [0, rnd(yaw + extra_yaw, 2), 0]

@@ -8,10 +8,9 @@
 void FailArea::reflect(rut::TypeBuilder<FailArea>&) {}
 
 void FailArea::onTriggerEnter(rut::Collider& other) {
-    if (!course::isCar(other) || once1) return;
     // Broken trees put their pieces on the car layer too; a piece rolling into a pit is not the
     // car falling out of the course.
-    if (!course::isPlayerCarPart(other)) return;
+    if (once1 || !course::isPlayerCarPart(other)) return;
     once1 = true;
     if (MainManager* mm = MainManager::instance.get()) mm->GameFail(false);
 }

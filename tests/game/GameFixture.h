@@ -11,6 +11,7 @@
 #include "platform/input/Input.h"
 #include "platform/scene/Engine.h"
 #include "platform/store/Store.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/UISystem.h"
 
 // The real game content on a fresh engine with an in-memory store; frames at 60 per second.
@@ -62,7 +63,15 @@ protected:
         rut::Input::queueKeyUp(k);
         frames(1);
     }
-    std::string textOf(const std::string& name);
+    // The text of the first active text label with that name, or "<missing>".
+    std::string textOf(const std::string& name) {
+        std::string out = "<missing>";
+        engine->forEachObject([&](rut::SceneObject& o) {
+            if (out == "<missing>" && o.name == name && o.activeInHierarchy())
+                if (auto* t = o.getComponent<rut::Text>()) out = t->text;
+        });
+        return out;
+    }
     int countLog(const std::string& needle, rut::LogLevel level) const {
         int n = 0;
         for (auto& l : log)

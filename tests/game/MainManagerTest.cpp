@@ -7,15 +7,6 @@
 #include "platform/ui/Graphic.h"
 #include "ui/UIManager.h"
 
-std::string GameFixture::textOf(const std::string& name) {
-    std::string out = "<missing>";
-    engine->forEachObject([&](rut::SceneObject& o) {
-        if (out == "<missing>" && o.name == name && o.activeInHierarchy())
-            if (auto* t = o.getComponent<rut::Text>()) out = t->text;
-    });
-    return out;
-}
-
 namespace {
 
 int managers(rut::Engine& e) {
