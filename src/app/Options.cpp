@@ -81,6 +81,8 @@ std::string usageText() {
   --size WxH           window size (default 540x960)
   --screenshot FILE    draw in the window with fixed frame steps, write frame --at-frame as PNG, quit
   --at-frame N         the frame the screenshot shows (default 1)
+  --sequence N         with --screenshot: N frames from --at-frame on, each written as FILE with
+                       its frame number before the extension (shot.png: shot-000120.png, ...)
   --verbose            echo every log line, not only warnings and errors
   --help               this text
 
@@ -201,6 +203,13 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             }
             o.atFrame = n;
             atFrameGiven = true;
+        } else if (a == "--sequence") {
+            if (!need(i, a, v)) return false;
+            if (!toInt(v, n) || n < 1 || n > 100000) {
+                error = "--sequence takes a number of frames from 1, got '" + v + "'";
+                return false;
+            }
+            o.sequence = n;
         } else {
             error = "unknown argument '" + a + "' (see --help)";
             return false;
@@ -212,6 +221,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     }
     if (atFrameGiven && o.screenshotFile.empty()) {
         error = "--at-frame goes with --screenshot";
+        return false;
+    }
+    if (o.sequence > 0 && o.screenshotFile.empty()) {
+        error = "--sequence goes with --screenshot";
         return false;
     }
     if (!o.screenshotFile.empty() && o.headless) {

@@ -30,6 +30,7 @@ struct Options {
     int height = 960;
     std::string screenshotFile;
     long long atFrame = 1;
+    long long sequence = 0;  // frames written from atFrame on; 0: the one screenshot
 };
 
 // Parses the command line; false with `error` naming the bad argument.

@@ -16,6 +16,9 @@
 #include "platform/input/Input.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/net/UrlOpener.h"
+#include "platform/video/VideoPlayer.h"
+#include <SDL.h>
 #if __has_include("platform/sdk/Haptics.h")
 #include "platform/sdk/Haptics.h"
 #define RUT_HAVE_HAPTICS 1
@@ -62,11 +65,22 @@ void playAsRumble(rut::Window& w, rut::Haptics::Pattern p) {
 }
 #endif
 
+// A frame of a sequence: the file name with the frame number before its extension.
+std::string sequenceFile(const std::string& file, long long frame) {
+    char num[32];
+    std::snprintf(num, sizeof num, "-%06lld", frame);
+    const auto slash = file.find_last_of('/');
+    const auto dot = file.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file + num;
+    return file.substr(0, dot) + num + file.substr(dot);
+}
+
 }  // namespace
 
 WindowDriver::WindowDriver() = default;
 
 WindowDriver::~WindowDriver() {
+    if (window_) rut::UrlOpener::setSystemOpener({});
 #ifdef RUT_HAVE_HAPTICS
     if (window_) rut::Haptics::setPlayer({});
 #endif
@@ -110,9 +124,20 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
     TraceWriter tracer(app.store());
 
     const bool screenshot = !options_.screenshotFile.empty();
+    const long long lastShot = options_.atFrame + std::max(0ll, options_.sequence - 1);
     long long limit = -1;
     if (options_.frames) limit = *options_.frames;
-    if (screenshot && (limit < 0 || limit > options_.atFrame)) limit = options_.atFrame;
+    if (screenshot && (limit < 0 || limit > lastShot)) limit = lastShot;
+    // Videos show their pictures here; screenshots wait for each one so frame N is the same picture
+    // every run, play never waits.
+    rut::VideoPlayer::setDecodeFrames(true);
+    rut::VideoPlayer::setWaitForWorker(screenshot);
+    // Store pages open in the system's browser, started without a shell.
+    rut::UrlOpener::setSystemOpener([](const std::string& url, std::string& why) {
+        if (SDL_OpenURL(url.c_str()) == 0) return true;
+        why = SDL_GetError();
+        return false;
+    });
     const double fixedDt = 1.0 / options_.fps;
     double gameSeconds = 0;
 
@@ -147,9 +172,11 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
         stats.renderMs = renderer->lastRenderSeconds() * 1000.0;
         stats.gameMs = frameMs - stats.renderMs;
         if (rut::Input::getKeyDown(rut::Key::F3)) renderer->setStatsVisible(!renderer->statsVisible());
-        if (screenshot && frame == options_.atFrame) {
+        if (screenshot && frame >= options_.atFrame && frame <= lastShot) {
             std::string why;
-            if (!rut::savePng(options_.screenshotFile, renderer->readFrame(), why)) {
+            if (!rut::savePng(options_.sequence > 0 ? sequenceFile(options_.screenshotFile, frame)
+                                                    : options_.screenshotFile,
+                              renderer->readFrame(), why)) {
                 std::fprintf(stderr, "ruttrack: %s\n", why.c_str());
                 exitCode = 1;
             }
@@ -177,9 +204,9 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
         *trace << tracer.line(true) << '\n';
         trace->flush();
     }
-    if (screenshot && !shot) {
+    if (screenshot && (!shot || frame < lastShot)) {
         std::fprintf(stderr, "ruttrack: the run ended at frame %lld, before the screenshot's frame %lld\n",
-                     frame, options_.atFrame);
+                     frame, shot ? lastShot : options_.atFrame);
         return 1;
     }
     return exitCode;

@@ -13,6 +13,7 @@
 #include "platform/spline/SplineComputer.h"
 #include "platform/tween/TweenPlayer.h"
 #include "platform/ui/UISystem.h"
+#include "platform/video/VideoPlayer.h"
 #include "services/Analytics.h"
 #include "ui/UIManager.h"
 #include "ui/HapticMngr.h"
@@ -38,6 +39,7 @@ void registerGameTypes() {
     rut::registerSplineTypes();
     rut::registerPhysicsTypes();
     rut::registerIndicatorTypes();
+    rut::registerVideoTypes();
     rut::TypeRegistry::instance().add<rut::RankPopup>();
     auto& r = rut::TypeRegistry::instance();
     r.add<MainManager>();

@@ -22,6 +22,10 @@ public:
     static bool readText(const std::string& assetPath, std::string& out, std::string& why);
     // Drops cached templates and data assets (tools that rewrite files, tests).
     static void clearCache();
+    // Makes asset paths under `prefix` (one or more folders, "/"-separated) read from `dir`
+    // instead of the assets folder: a loaded asset bundle's files.
+    static void mount(const std::string& prefix, const std::filesystem::path& dir);
+    static void unmount(const std::string& prefix);
 
     // Reads the build list file ("scenes/build.json": a list of scene paths).
     static bool readBuildList(const std::string& assetPath, std::vector<SceneInfo>& out, std::string& why);

@@ -24,6 +24,15 @@ std::filesystem::path& assetRoot() {
     return root;
 }
 
+struct Mounts {
+    std::mutex mutex;
+    std::map<std::string, std::filesystem::path> dirs;  // prefix -> folder
+};
+Mounts& mounts() {
+    static Mounts m;
+    return m;
+}
+
 struct Caches {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<const TemplateDoc>> templates;
@@ -89,7 +98,27 @@ std::filesystem::path Assets::resolve(const std::string& assetPath, std::string&
         why = "asset path '" + assetPath + "' leaves the assets folder";
         return {};
     }
+    {
+        auto& m = mounts();
+        std::lock_guard lock(m.mutex);
+        const std::string g = norm.generic_string();
+        for (auto& [prefix, dir] : m.dirs)
+            if (g.size() > prefix.size() && g.compare(0, prefix.size(), prefix) == 0 && g[prefix.size()] == '/')
+                return dir / g.substr(prefix.size() + 1);
+    }
     return assetRoot() / norm;
+}
+
+void Assets::mount(const std::string& prefix, const std::filesystem::path& dir) {
+    auto& m = mounts();
+    std::lock_guard lock(m.mutex);
+    m.dirs[std::filesystem::path(prefix).lexically_normal().generic_string()] = dir;
+}
+
+void Assets::unmount(const std::string& prefix) {
+    auto& m = mounts();
+    std::lock_guard lock(m.mutex);
+    m.dirs.erase(std::filesystem::path(prefix).lexically_normal().generic_string());
 }
 
 bool Assets::exists(const std::string& assetPath) {

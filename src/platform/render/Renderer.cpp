@@ -231,6 +231,13 @@ struct GlRenderer::Impl {
         float aspect = 1;   // width over height
     };
     std::map<std::string, LoadedTexture> textures;
+    // Textures whose pixels change (video frames), kept while their source lives.
+    struct LiveUpload {
+        std::weak_ptr<const LiveTexture> source;
+        LoadedTexture loaded;
+        uint64_t version = 0;
+    };
+    std::map<const LiveTexture*, LiveUpload> liveTextures;
     std::unordered_map<const GlyphAtlas*, GlTexture> atlasTextures;
     GlTexture white;
     GlVertexArray streamVao, uiVao;
@@ -329,6 +336,33 @@ struct GlRenderer::Impl {
             it = textures.emplace(assetPath, std::move(t)).first;
         }
         return it->second.texture ? &it->second : nullptr;
+    }
+
+    const LoadedTexture* liveTexture(const std::shared_ptr<const LiveTexture>& src) {
+        if (!src || src->width <= 0 || src->height <= 0 ||
+            src->rgba.size() != static_cast<size_t>(src->width) * static_cast<size_t>(src->height) * 4)
+            return nullptr;
+        for (auto it = liveTextures.begin(); it != liveTextures.end();)
+            it = it->second.source.expired() ? liveTextures.erase(it) : std::next(it);
+        LiveUpload& u = liveTextures[src.get()];
+        if (u.source.expired() || u.source.lock() != src) u = LiveUpload{src, {}, 0};
+        if (!u.loaded.texture || u.version != src->version) {
+            if (!u.loaded.texture) {
+                u.loaded.texture = GlTexture::create();
+                gl::BindTexture(GL_TEXTURE_2D, u.loaded.texture.id());
+                gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            }
+            gl::BindTexture(GL_TEXTURE_2D, u.loaded.texture.id());
+            gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, src->width, src->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                           src->rgba.data());
+            u.version = src->version;
+            u.loaded.aspect = static_cast<float>(src->width) / static_cast<float>(src->height);
+        }
+        return &u.loaded;
     }
 
     GLuint texture(const std::string& assetPath) {
@@ -872,7 +906,9 @@ struct GlRenderer::Impl {
         c.a *= alpha;
         if (c.a <= 0) return;
         GLuint tex = white.id();
-        if (const LoadedTexture* t = img.sprite.path.empty() ? nullptr : loadTexture(img.sprite.path)) {
+        const LoadedTexture* t = liveTexture(img.liveTexture);
+        if (!t && !img.sprite.path.empty()) t = loadTexture(img.sprite.path);
+        if (t) {
             tex = t->texture.id();
             if (img.preserveAspect) {
                 // Fit the picture's shape inside the rectangle.

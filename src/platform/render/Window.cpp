@@ -243,6 +243,12 @@ void Window::pollEvents() {
     updateGamepadSteering();
 }
 
+void Window::setPaused(Engine& engine, bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    engine.applicationPause(paused);
+}
+
 void Window::handle(const SDL_Event& e) {
     Engine* engine = Engine::currentOrNull();
     switch (e.type) {
@@ -252,14 +258,19 @@ void Window::handle(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             if (!engine) break;
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            // Losing focus pauses the game as a phone's home button would; minimising while
+            // unfocused is the same pause, not a second one.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                 engine->applicationFocus(true);
-            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                setPaused(*engine, false);
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 engine->applicationFocus(false);
-            else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
-                engine->applicationPause(true);
-            else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
-                engine->applicationPause(false);
+                setPaused(*engine, true);
+            } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                setPaused(*engine, true);
+            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                setPaused(*engine, false);
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

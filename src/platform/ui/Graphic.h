@@ -1,7 +1,10 @@
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/core/Color.h"
 #include "platform/data/Sprite.h"
@@ -19,6 +22,15 @@ public:
     void setColor(const Color& c) { color = c; }
 };
 
+// Pixels that change while the game runs (video frames), written on the main thread. The renderer
+// uploads them again whenever `version` moves.
+struct LiveTexture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // width * height * 4, top row first
+    uint64_t version = 0;
+};
+
 enum class ImageType { Simple, Filled };
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 
@@ -30,6 +42,8 @@ public:
     FillMethod fillMethod = FillMethod::Horizontal;
     float fillAmount = 1;  // 0 to 1, for filled images
     bool preserveAspect = false;
+    // Shown instead of the sprite while set and holding pixels (not read from data).
+    std::shared_ptr<const LiveTexture> liveTexture;
 
     void setFillAmount(float f);
 };
