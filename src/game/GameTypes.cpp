@@ -17,6 +17,11 @@
 #include "services/Analytics.h"
 #include "ui/UIManager.h"
 #include "ui/HapticMngr.h"
+#include "ui/MultiplierManager.h"
+#include "league/GG_Leaderboard.h"
+#include "league/GG_LeagueAreaOpener.h"
+#include "league/LeagueList.h"
+#include "league/LeagueScreen.h"
 #include "course/Target.h"
 #include "platform/indicator/OffScreenIndicator.h"
 #include "platform/ui/RankPopup.h"
@@ -70,6 +75,11 @@ void registerGameTypes() {
     r.add<Target>();
     r.add<MyStaticMB>();
     r.add<SettingsUI>();
+    r.add<MultiplierManager>();
+    r.add<GG_Leaderboard>();
+    r.add<GG_LeagueAreaOpener>();
+    r.add<LeagueList>();
+    r.add<LeagueScreen>();
 }
 
 void configurePhysics(rut::PhysicsWorld& world) {

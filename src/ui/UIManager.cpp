@@ -4,6 +4,8 @@
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "game/PrefManager.h"
+#include "league/GG_Leaderboard.h"
+#include "league/LeagueScreen.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
@@ -164,6 +166,7 @@ bool UIManager::takeEndAction(const char* what) {
 
 void UIManager::ClickContinueBT(bool multiplier) {
     if (!takeEndAction("continue")) return;
+    LeagueScreen::AddWinCups(PrefManager::level());
     PrefManager::SetFuelMultiplierForLevel(PrefManager::level(), 0);
     Analytics::LevelComplete();
     int32_t scene = PrefManager::scene() + 1;
@@ -283,6 +286,10 @@ void UIManager::OpenVsPanel() {
     SetNickName();
 }
 
-void UIManager::rankUpAnimPlay() { rut::Log::error("rankUpAnimPlay"); }
+void UIManager::rankUpAnimPlay() {
+    rut::Log::error("rankUpAnimPlay");
+    // The league board's check only asks for the league-up; it is raised here.
+    GG_Leaderboard::LeagueUp();
+}
 void UIManager::ShowButtonsNow() { rut::Log::error("ShowButtonsNow"); }
 void UIManager::AfterLeaderBoard() { rut::Log::error("AfterLeaderBoard"); }

@@ -42,8 +42,8 @@ private:
     void setFromPointer(const PointerEvent& e);
 };
 
-// A single-line text field. A click focuses it; typed text goes in; Return or a click elsewhere
-// ends the edit and raises onEndEdit with the text.
+// A single-line text field. A click focuses it; typed text goes in, raising onValueChanged with the
+// new text at every change; Return or a click elsewhere ends the edit and raises onEndEdit.
 class InputField : public Component, public PointerHandler {
     RUT_COMPONENT(InputField)
 public:
@@ -53,6 +53,7 @@ public:
     int characterLimit = 0;
     bool interactable = true;
     CallList onEndEdit;
+    CallList onValueChanged;
 
     void setText(const std::string& t);
     bool isFocused() const { return focused_; }

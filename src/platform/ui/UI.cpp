@@ -275,12 +275,15 @@ void InputField::reflect(TypeBuilder<InputField>& t) {
         .field("placeholder", &InputField::placeholder)
         .field("characterLimit", &InputField::characterLimit)
         .field("interactable", &InputField::interactable)
-        .field("onEndEdit", &InputField::onEndEdit);
+        .field("onEndEdit", &InputField::onEndEdit)
+        .field("onValueChanged", &InputField::onValueChanged);
 }
 
 void InputField::setText(const std::string& t) {
+    const bool changed = t != text;
     text = t;
     refresh();
+    if (changed) onValueChanged.invoke(text);
 }
 
 void InputField::refresh() {
@@ -299,8 +302,11 @@ void InputField::focus() {
 }
 
 void InputField::typeText(const std::string& s) {
+    const std::string before = text;
     for (char ch : s) {
         if (ch == '\n' || ch == '\r') {
+            refresh();
+            if (text != before) onValueChanged.invoke(text);
             endEdit();
             return;
         }
@@ -308,6 +314,7 @@ void InputField::typeText(const std::string& s) {
         text += ch;
     }
     refresh();
+    if (text != before) onValueChanged.invoke(text);
 }
 
 void InputField::backspace() {
@@ -317,6 +324,7 @@ void InputField::backspace() {
     while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
     text.erase(i);
     refresh();
+    onValueChanged.invoke(text);
 }
 
 void InputField::endEdit() {

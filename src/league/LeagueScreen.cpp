@@ -1,0 +1,37 @@
+#include "league/LeagueScreen.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/core/Log.h"
+#include "platform/data/Reflect.h"
+#include "platform/store/Store.h"
+
+void LeagueScreen::reflect(rut::TypeBuilder<LeagueScreen>& t) {
+    t.field("board", &LeagueScreen::board).method("Open", &LeagueScreen::Open).method("Close", &LeagueScreen::Close);
+}
+
+int32_t LeagueScreen::cupsForLevel(int32_t level) { return 10 + 2 * std::max(0, level); }
+
+int32_t LeagueScreen::pendingCups() { return std::max(0, rut::Prefs::getInt(kPendingKey, 0)); }
+
+void LeagueScreen::AddWinCups(int32_t level) {
+    const int64_t sum = static_cast<int64_t>(pendingCups()) + cupsForLevel(level);
+    rut::Prefs::setInt(kPendingKey, static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max())));
+}
+
+void LeagueScreen::Open() { object().setActive(true); }
+
+void LeagueScreen::Close() { object().setActive(false); }
+
+void LeagueScreen::onEnable() { startRoutine(handOverPending()); }
+
+rut::Routine LeagueScreen::handOverPending() {
+    // One frame on, so the board has set itself up and the climb starts from the old place.
+    co_await rut::nextFrame();
+    const int32_t cups = pendingCups();
+    if (cups <= 0 || !board) co_return;
+    rut::Prefs::setInt(kPendingKey, 0);
+    rut::Log::diagnostic("LeagueScreen: " + std::to_string(cups) + " cups from won levels go to the board");
+    board->SetLeaderBoard(cups);
+}
