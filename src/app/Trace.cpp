@@ -6,6 +6,7 @@
 
 #include "game/Level.h"
 #include "game/MainManager.h"
+#include "league/GG_Leaderboard.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Canvas.h"
@@ -33,6 +34,32 @@ json uiState() {
         ui[key] = e;
     });
     return ui;
+}
+
+// The open league board: its league, the player's cups, place and whether the row shows yet, and
+// the rows in view from the top, each as [place, name, cups].
+json leagueState() {
+    GG_Leaderboard* b = rut::Engine::current().findObjectOfType<GG_Leaderboard>();
+    if (!b || !b->Content || !b->myslot) return nullptr;
+    auto textIn = [](rut::Transform* t, std::initializer_list<int> path) -> std::string {
+        for (int i : path) t = t ? t->getChild(i) : nullptr;
+        auto* txt = t ? t->object().getComponent<rut::Text>() : nullptr;
+        return txt ? txt->text : std::string();
+    };
+    json rows = json::array();
+    rut::Transform& list = *b->Content;
+    for (int i = list.childCount() - 1; i >= 0; --i) {
+        rut::Transform* row = list.getChild(i);
+        if (!row->object().activeInHierarchy() || &row->object() == b->myslot.get()) continue;
+        rows.push_back({textIn(row, {1}), textIn(row, {0, 0}), textIn(row, {0, 1, 0})});
+    }
+    rut::Transform* content = b->myslot->transform().childCount() > 0 ? b->myslot->transform().getChild(0) : nullptr;
+    return {{"league", GG_Leaderboard::MyLeague()},
+            {"cups", GG_Leaderboard::MyScoreCup()},
+            {"place", b->rowCount() + 1 - b->myslot->transform().siblingIndex()},
+            {"rowShown", content && content->object().activeSelf()},
+            {"animating", b->animating()},
+            {"rows", rows}};
 }
 
 }  // namespace
@@ -77,6 +104,7 @@ std::string TraceWriter::line(bool final) {
         lastLog_ = l.seq;
     }
     j["log"] = log;
+    if (json league = leagueState(); !league.is_null()) j["league"] = league;
     if (final) j["final"] = true;
     return j.dump();
 }

@@ -448,7 +448,8 @@ void GG_Leaderboard::ResetBoard() {
     RankUp();
     SortTheBoard();
     ShowMyScore();
-    if (rut::RectTransform* rt = rectOf(Content.get())) moveAnchoredY(*rt, 0.0f, 0.5f);
+    // Back to where the scroll formula keeps the row in view (the bottom of the list).
+    if (rut::RectTransform* rt = rectOf(Content.get())) moveAnchoredY(*rt, contentYFor(DetectMyCurrentNumber()), 0.5f);
 }
 
 void GG_Leaderboard::GetNamesFromFile() {
