@@ -12,8 +12,8 @@
 #include "platform/input/Input.h"
 #include "platform/scene/Engine.h"
 #include "platform/store/Store.h"
-#include "platform/ui/Canvas.h"
 #include "platform/tween/Tween.h"
+#include "platform/ui/Canvas.h"
 #include "ui/HapticMngr.h"
 #include "ui/UIManager.h"
 
@@ -85,14 +85,17 @@ rut::TweenHandle moveAnchored(rut::RectTransform& rt, const rut::Vector2& end, f
     rut::RectTransform* p = &rt;
     return rut::Tween::to(
         rt, [p] { return rut::Vector3(p->anchoredPosition.x, p->anchoredPosition.y, 0); },
-        [p](const rut::Vector3& v) { p->anchoredPosition = {v.x, v.y}; }, rut::Vector3(end.x, end.y, 0),
-        duration);
+        [p](const rut::Vector3& v) {
+            p->anchoredPosition = {v.x, v.y};
+        },
+        rut::Vector3(end.x, end.y, 0), duration);
 }
 
 rut::TweenHandle moveAnchoredY(rut::RectTransform& rt, float end, float duration) {
     rut::RectTransform* p = &rt;
     return rut::Tween::to(
-        rt, [p] { return p->anchoredPosition.y; }, [p](float y) { p->anchoredPosition.y = y; }, end, duration);
+        rt, [p] { return p->anchoredPosition.y; }, [p](float y) { p->anchoredPosition.y = y; }, end,
+        duration);
 }
 
 }  // namespace
@@ -128,53 +131,64 @@ void GG_Leaderboard::setmyName(const std::string& v) { rut::Prefs::setString("my
 
 const std::vector<int32_t>& GG_Leaderboard::builtInScores() {
     static const std::vector<int32_t> scores{
-    1991, 1962, 1951, 1943, 1939, 1936, 1934, 1925, 1919, 1917, 1901, 1896, 1891, 1882, 1879, 1861, 1845,
-    1841, 1827, 1826, 1810, 1796, 1794, 1792, 1771, 1762, 1759, 1758, 1745, 1734, 1718, 1713, 1686, 1680,
-    1656, 1648, 1640, 1636, 1629, 1578, 1577, 1575, 1566, 1565, 1563, 1558, 1556, 1540, 1535, 1530, 1514,
-    1497, 1494, 1481, 1478, 1469, 1468, 1466, 1462, 1461, 1460, 1458, 1455, 1444, 1443, 1425, 1424, 1418,
-    1397, 1376, 1340, 1339, 1329, 1323, 1308, 1307, 1304, 1276, 1271, 1268, 1267, 1248, 1221, 1208, 1205,
-    1179, 1157, 1152, 1145, 1141, 1129, 1121, 1115, 1108, 1094, 1093, 1092, 1080, 1075, 1062, 1055, 1048,
-    1038, 1031, 1027, 1024, 997, 995, 979, 976, 973, 970, 968, 953, 951, 943, 939, 926, 908, 903, 884, 883,
-    871, 839, 835, 781, 780, 778, 765, 760, 757, 731, 726, 724, 722, 690, 688, 674, 667, 665, 651, 640, 635,
-    631, 630, 624, 621, 616, 610, 608, 598, 585, 583, 573, 563, 541, 526, 522, 518, 505, 501, 492, 491, 474,
-    464, 420, 415, 401, 384, 380, 363, 362, 359, 339, 314, 307, 304, 295, 294, 289, 286, 281, 273, 270, 264,
-    251, 193, 189, 186, 178, 163, 160, 152, 147, 144, 135, 132, 128, 115, 109,
+        1991, 1962, 1951, 1943, 1939, 1936, 1934, 1925, 1919, 1917, 1901, 1896, 1891, 1882, 1879, 1861, 1845,
+        1841, 1827, 1826, 1810, 1796, 1794, 1792, 1771, 1762, 1759, 1758, 1745, 1734, 1718, 1713, 1686, 1680,
+        1656, 1648, 1640, 1636, 1629, 1578, 1577, 1575, 1566, 1565, 1563, 1558, 1556, 1540, 1535, 1530, 1514,
+        1497, 1494, 1481, 1478, 1469, 1468, 1466, 1462, 1461, 1460, 1458, 1455, 1444, 1443, 1425, 1424, 1418,
+        1397, 1376, 1340, 1339, 1329, 1323, 1308, 1307, 1304, 1276, 1271, 1268, 1267, 1248, 1221, 1208, 1205,
+        1179, 1157, 1152, 1145, 1141, 1129, 1121, 1115, 1108, 1094, 1093, 1092, 1080, 1075, 1062, 1055, 1048,
+        1038, 1031, 1027, 1024, 997,  995,  979,  976,  973,  970,  968,  953,  951,  943,  939,  926,  908,
+        903,  884,  883,  871,  839,  835,  781,  780,  778,  765,  760,  757,  731,  726,  724,  722,  690,
+        688,  674,  667,  665,  651,  640,  635,  631,  630,  624,  621,  616,  610,  608,  598,  585,  583,
+        573,  563,  541,  526,  522,  518,  505,  501,  492,  491,  474,  464,  420,  415,  401,  384,  380,
+        363,  362,  359,  339,  314,  307,  304,  295,  294,  289,  286,  281,  273,  270,  264,  251,  193,
+        189,  186,  178,  163,  160,  152,  147,  144,  135,  132,  128,  115,  109,
     };
     return scores;
 }
 
 const std::vector<std::string>& GG_Leaderboard::defaultNames() {
     static const std::vector<std::string> names{
-    "John", "Mary", "Robert", "Jennifer", "Michael", "Linda", "William", "Patricia", "David", "Elizabeth",
-    "Richard", "Barbara", "Joseph", "Susan", "Thomas", "Jessica", "Charles", "Sarah", "Christopher", "Karen",
-    "Daniel", "Lisa", "Matthew", "Nancy", "Anthony", "Betty", "Mark", "Margaret", "Donald", "Sandra",
-    "Steven", "Ashley", "Paul", "Kimberly", "Andrew", "Emily", "Joshua", "Donna", "Kenneth", "Michelle",
-    "Kevin", "Carol", "Brian", "Amanda", "George", "Dorothy", "Timothy", "Melissa", "Ronald", "Deborah",
-    "Edward", "Stephanie", "Jason", "Rebecca", "Jeffrey", "Sharon", "Ryan", "Laura", "Jacob", "Cynthia",
-    "Gary", "Kathleen", "Nicholas", "Amy", "Eric", "Angela", "Jonathan", "Shirley", "Stephen", "Anna",
-    "Larry", "Brenda", "Justin", "Pamela", "Scott", "Emma", "Brandon", "Nicole", "Benjamin", "Helen",
-    "Samuel", "Samantha", "Gregory", "Katherine", "Alexander", "Christine", "Frank", "Debra", "Patrick",
-    "Rachel", "Raymond", "Carolyn", "Jack", "Janet", "Dennis", "Catherine", "Jerry", "Maria", "Tyler",
-    "Heather", "Aaron", "Diane", "Jose", "Ruth", "Adam", "Julie", "Nathan", "Olivia", "Henry", "Joyce",
-    "Douglas", "Virginia", "Zachary", "Victoria", "Peter", "Kelly", "Kyle", "Lauren", "Ethan", "Christina",
-    "Walter", "Joan", "Noah", "Evelyn", "Jeremy", "Judith", "Christian", "Megan", "Keith", "Andrea", "Roger",
-    "Cheryl", "Terry", "Hannah", "Gerald", "Jacqueline", "Harold", "Martha", "Sean", "Gloria", "Austin",
-    "Teresa", "Carl", "Ann", "Arthur", "Sara", "Lawrence", "Madison", "Dylan", "Frances", "Jesse", "Kathryn",
-    "Jordan", "Janice", "Bryan", "Jean", "Billy", "Abigail", "Joe", "Alice", "Bruce", "Julia", "Gabriel",
-    "Judy", "Logan", "Sophia", "Albert", "Grace", "Willie", "Denise", "Alan", "Amber", "Juan", "Doris",
-    "Wayne", "Marilyn", "Elijah", "Danielle", "Randy", "Beverly", "Roy", "Isabella", "Vincent", "Theresa",
-    "Ralph", "Diana", "Eugene", "Natalie", "Russell", "Brittany", "Bobby", "Charlotte", "Mason", "Marie",
-    "Philip", "Kayla", "Louis", "Alexis", "Harry", "Lori", "John", "Mary", "Michael", "Emma", "Noah",
-    "Olivia", "James", "Liam", "Ava", "Lucas", "Mia", "Oliver", "Amelia", "Jack", "Ella", "Leo", "Ruby",
+        "John",      "Mary",      "Robert",     "Jennifer", "Michael",     "Linda",    "William",
+        "Patricia",  "David",     "Elizabeth",  "Richard",  "Barbara",     "Joseph",   "Susan",
+        "Thomas",    "Jessica",   "Charles",    "Sarah",    "Christopher", "Karen",    "Daniel",
+        "Lisa",      "Matthew",   "Nancy",      "Anthony",  "Betty",       "Mark",     "Margaret",
+        "Donald",    "Sandra",    "Steven",     "Ashley",   "Paul",        "Kimberly", "Andrew",
+        "Emily",     "Joshua",    "Donna",      "Kenneth",  "Michelle",    "Kevin",    "Carol",
+        "Brian",     "Amanda",    "George",     "Dorothy",  "Timothy",     "Melissa",  "Ronald",
+        "Deborah",   "Edward",    "Stephanie",  "Jason",    "Rebecca",     "Jeffrey",  "Sharon",
+        "Ryan",      "Laura",     "Jacob",      "Cynthia",  "Gary",        "Kathleen", "Nicholas",
+        "Amy",       "Eric",      "Angela",     "Jonathan", "Shirley",     "Stephen",  "Anna",
+        "Larry",     "Brenda",    "Justin",     "Pamela",   "Scott",       "Emma",     "Brandon",
+        "Nicole",    "Benjamin",  "Helen",      "Samuel",   "Samantha",    "Gregory",  "Katherine",
+        "Alexander", "Christine", "Frank",      "Debra",    "Patrick",     "Rachel",   "Raymond",
+        "Carolyn",   "Jack",      "Janet",      "Dennis",   "Catherine",   "Jerry",    "Maria",
+        "Tyler",     "Heather",   "Aaron",      "Diane",    "Jose",        "Ruth",     "Adam",
+        "Julie",     "Nathan",    "Olivia",     "Henry",    "Joyce",       "Douglas",  "Virginia",
+        "Zachary",   "Victoria",  "Peter",      "Kelly",    "Kyle",        "Lauren",   "Ethan",
+        "Christina", "Walter",    "Joan",       "Noah",     "Evelyn",      "Jeremy",   "Judith",
+        "Christian", "Megan",     "Keith",      "Andrea",   "Roger",       "Cheryl",   "Terry",
+        "Hannah",    "Gerald",    "Jacqueline", "Harold",   "Martha",      "Sean",     "Gloria",
+        "Austin",    "Teresa",    "Carl",       "Ann",      "Arthur",      "Sara",     "Lawrence",
+        "Madison",   "Dylan",     "Frances",    "Jesse",    "Kathryn",     "Jordan",   "Janice",
+        "Bryan",     "Jean",      "Billy",      "Abigail",  "Joe",         "Alice",    "Bruce",
+        "Julia",     "Gabriel",   "Judy",       "Logan",    "Sophia",      "Albert",   "Grace",
+        "Willie",    "Denise",    "Alan",       "Amber",    "Juan",        "Doris",    "Wayne",
+        "Marilyn",   "Elijah",    "Danielle",   "Randy",    "Beverly",     "Roy",      "Isabella",
+        "Vincent",   "Theresa",   "Ralph",      "Diana",    "Eugene",      "Natalie",  "Russell",
+        "Brittany",  "Bobby",     "Charlotte",  "Mason",    "Marie",       "Philip",   "Kayla",
+        "Louis",     "Alexis",    "Harry",      "Lori",     "John",        "Mary",     "Michael",
+        "Emma",      "Noah",      "Olivia",     "James",    "Liam",        "Ava",      "Lucas",
+        "Mia",       "Oliver",    "Amelia",     "Jack",     "Ella",        "Leo",      "Ruby",
     };
     return names;
 }
 
-float GG_Leaderboard::contentYFor(int n) { return std::max(-kRowPitch * static_cast<float>(n) + 840.0f, kLowestContentY); }
-
-int GG_Leaderboard::rowCount() const {
-    return static_cast<int>(std::min(aislots.size(), aiScores_.size()));
+float GG_Leaderboard::contentYFor(int n) {
+    return std::max(-kRowPitch * static_cast<float>(n) + 840.0f, kLowestContentY);
 }
+
+int GG_Leaderboard::rowCount() const { return static_cast<int>(std::min(aislots.size(), aiScores_.size())); }
 
 void GG_Leaderboard::onCreate() {
     if (aiScores.empty()) aiScores = builtInScores();
@@ -312,13 +326,16 @@ void GG_Leaderboard::SortTheNumbers() {
         setTextOf(placeLabel, "#" + std::to_string(top - row.transform().siblingIndex()));
     };
     for (int i = 0; i < rowCount(); ++i)
-        if (rut::SceneObject* row = aislots[static_cast<size_t>(i)].get()) label(*row, child(&row->transform(), 1));
+        if (rut::SceneObject* row = aislots[static_cast<size_t>(i)].get())
+            label(*row, child(&row->transform(), 1));
     if (rut::SceneObject* me = myslot.get())
-        if (rut::Text* t = myPlace_.get()) t->setText("#" + std::to_string(top - me->transform().siblingIndex()));
+        if (rut::Text* t = myPlace_.get())
+            t->setText("#" + std::to_string(top - me->transform().siblingIndex()));
 }
 
 void GG_Leaderboard::SetContentAndNumberPOS() {
-    if (rut::RectTransform* rt = rectOf(Content.get())) rt->anchoredPosition = {0, contentYFor(DetectMyCurrentNumber())};
+    if (rut::RectTransform* rt = rectOf(Content.get()))
+        rt->anchoredPosition = {0, contentYFor(DetectMyCurrentNumber())};
 }
 
 void GG_Leaderboard::settleRow() {
@@ -326,7 +343,8 @@ void GG_Leaderboard::settleRow() {
     if (!content || !myslot) return;
     rut::Tween::killTweensOf(*content);
     if (Content) rut::Tween::killTweensOf(Content->object());
-    if (content->transform().parent() != &myslot->transform()) content->transform().setParent(&myslot->transform(), false);
+    if (content->transform().parent() != &myslot->transform())
+        content->transform().setParent(&myslot->transform(), false);
     content->transform().setSiblingIndex(0);
     if (auto* rt = content->getComponent<rut::RectTransform>()) rt->anchoredPosition = {0, 0};
     content->transform().setLocalScale(restScale_);
@@ -338,7 +356,8 @@ void GG_Leaderboard::settleRow() {
 void GG_Leaderboard::RankUp() {
     rut::SceneObject* content = myContent();
     if (!content || !myslot || !TempParent) {
-        rut::Log::warning("GG_Leaderboard: the board has no player row or lift holder; the cups are stored only");
+        rut::Log::warning(
+            "GG_Leaderboard: the board has no player row or lift holder; the cups are stored only");
         if (rut::Prefs::getInt(kFirstRankKey, 0) == 0) {
             setMyScoreCup(50);
             rut::Prefs::setInt(kFirstRankKey, 1);
@@ -437,8 +456,10 @@ void GG_Leaderboard::CheckLeagueUp() {
         rut::Log::diagnostic("GG_Leaderboard: no screen controller to hear the league check");
         return;
     }
-    if (MyScoreCup() >= 1500 && MyLeague() < 2) ui->rankUpAnimPlay();
-    else ui->ShowButtonsNow();
+    if (MyScoreCup() >= 1500 && MyLeague() < 2)
+        ui->rankUpAnimPlay();
+    else
+        ui->ShowButtonsNow();
 }
 
 void GG_Leaderboard::ResetBoard() {
@@ -449,7 +470,8 @@ void GG_Leaderboard::ResetBoard() {
     SortTheBoard();
     ShowMyScore();
     // Back to where the scroll formula keeps the row in view (the bottom of the list).
-    if (rut::RectTransform* rt = rectOf(Content.get())) moveAnchoredY(*rt, contentYFor(DetectMyCurrentNumber()), 0.5f);
+    if (rut::RectTransform* rt = rectOf(Content.get()))
+        moveAnchoredY(*rt, contentYFor(DetectMyCurrentNumber()), 0.5f);
 }
 
 void GG_Leaderboard::GetNamesFromFile() {
@@ -462,9 +484,12 @@ void GG_Leaderboard::GetNamesFromFile() {
     }
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     std::string reason;
-    if (j.is_discarded()) reason = "not valid JSON";
-    else if (!j.is_object() || !j.contains("isimler")) reason = "expected an object with an \"isimler\" list";
-    else if (!j["isimler"].is_array()) reason = "\"isimler\" is not a list";
+    if (j.is_discarded())
+        reason = "not valid JSON";
+    else if (!j.is_object() || !j.contains("isimler"))
+        reason = "expected an object with an \"isimler\" list";
+    else if (!j["isimler"].is_array())
+        reason = "\"isimler\" is not a list";
     else {
         IsimlerData data;
         for (size_t i = 0; i < j["isimler"].size(); ++i) {
@@ -491,5 +516,6 @@ void GG_Leaderboard::LeagueUp() {
     const int32_t next = std::min(std::clamp(MyLeague(), 0, kLeagues - 1) + 1, kLeagues - 1);
     setMyLeague(next);
     rut::Log::diagnostic("GG_Leaderboard: league up to " + std::to_string(next));
-    for (GG_Leaderboard* b : rut::Engine::current().findObjectsOfType<GG_Leaderboard>(true)) b->OpenLeagueCups();
+    for (GG_Leaderboard* b : rut::Engine::current().findObjectsOfType<GG_Leaderboard>(true))
+        b->OpenLeagueCups();
 }

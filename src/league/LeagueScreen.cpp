@@ -8,7 +8,9 @@
 #include "platform/store/Store.h"
 
 void LeagueScreen::reflect(rut::TypeBuilder<LeagueScreen>& t) {
-    t.field("board", &LeagueScreen::board).method("Open", &LeagueScreen::Open).method("Close", &LeagueScreen::Close);
+    t.field("board", &LeagueScreen::board)
+        .method("Open", &LeagueScreen::Open)
+        .method("Close", &LeagueScreen::Close);
 }
 
 int32_t LeagueScreen::cupsForLevel(int32_t level) { return 10 + 2 * std::max(0, level); }
@@ -17,7 +19,8 @@ int32_t LeagueScreen::pendingCups() { return std::max(0, rut::Prefs::getInt(kPen
 
 void LeagueScreen::AddWinCups(int32_t level) {
     const int64_t sum = static_cast<int64_t>(pendingCups()) + cupsForLevel(level);
-    rut::Prefs::setInt(kPendingKey, static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max())));
+    rut::Prefs::setInt(kPendingKey,
+                       static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max())));
 }
 
 void LeagueScreen::Open() { object().setActive(true); }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/data/Reflect.h"
@@ -13,13 +13,8 @@ struct Zone {
     float from, below;
     int32_t multiplier;
 };
-constexpr std::array<Zone, 7> kZones{{{-180, -132, 2},
-                                      {-132, -85, 3},
-                                      {-85, -33, 4},
-                                      {-33, 33, 5},
-                                      {33, 85, 4},
-                                      {85, 132, 3},
-                                      {132, 180, 2}}};
+constexpr std::array<Zone, 7> kZones{
+    {{-180, -132, 2}, {-132, -85, 3}, {-85, -33, 4}, {-33, 33, 5}, {33, 85, 4}, {85, 132, 3}, {132, 180, 2}}};
 }  // namespace
 
 void MultiplierManager::reflect(rut::TypeBuilder<MultiplierManager>& t) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <unistd.h>
 
 #include "league/GG_LeagueAreaOpener.h"
 #include "league/LeagueFixture.h"
@@ -31,8 +31,8 @@ TEST(LeagueTables, ScoresAndNamesAreTheBuiltInOnesAndTheShippedFileMatches) {
 
     const auto& n = GG_Leaderboard::defaultNames();
     ASSERT_EQ(n.size(), 217u);
-    const std::vector<std::string> first{"John", "Mary",    "Robert", "Jennifer", "Michael",
-                                         "Linda", "William", "Patricia", "David", "Elizabeth"};
+    const std::vector<std::string> first{"John",  "Mary",    "Robert",   "Jennifer", "Michael",
+                                         "Linda", "William", "Patricia", "David",    "Elizabeth"};
     EXPECT_EQ(std::vector<std::string>(n.begin(), n.begin() + 10), first);
     std::ifstream in(std::filesystem::path(RUT_ASSETS_DIR) / "isimler.json");
     const auto j = nlohmann::json::parse(in);
@@ -80,8 +80,8 @@ TEST_F(Leaderboard, PlacementPutsTheRowBelowTheFirstHigherScoreAndAboveATie) {
         int cups, position;
         const char* label;
     } cases[] = {
-        {50, 0, "#101"},   {108, 0, "#101"},  {109, 1, "#100"}, {110, 1, "#100"}, {115, 2, "#99"},
-        {1054, 99, "#2"},  {1055, 100, "#1"}, {5000, 100, "#1"},
+        {50, 0, "#101"}, {108, 0, "#101"}, {109, 1, "#100"},  {110, 1, "#100"},
+        {115, 2, "#99"}, {1054, 99, "#2"}, {1055, 100, "#1"}, {5000, 100, "#1"},
     };
     for (const Case& c : cases) {
         GG_Leaderboard::setMyScoreCup(c.cups);
@@ -177,14 +177,23 @@ TEST_F(Leaderboard, LeagueUpIsDueFrom1500CupsBelowTheTopLeague) {
         GG_Leaderboard::setMyLeague(c.league);
         board()->OpenLeagueCups();
         board()->CheckLeagueUp();
-        EXPECT_EQ(countLog("rankUpAnimPlay", rut::LogLevel::Error), c.due ? 1 : 0) << c.cups << "/" << c.league;
-        EXPECT_EQ(countLog("ShowButtonsNow", rut::LogLevel::Error), c.due ? 0 : 1) << c.cups << "/" << c.league;
+        EXPECT_EQ(countLog("rankUpAnimPlay", rut::LogLevel::Error), c.due ? 1 : 0)
+            << c.cups << "/" << c.league;
+        EXPECT_EQ(countLog("ShowButtonsNow", rut::LogLevel::Error), c.due ? 0 : 1)
+            << c.cups << "/" << c.league;
         EXPECT_EQ(GG_Leaderboard::MyLeague(), c.due ? c.league + 1 : c.league);
         EXPECT_EQ(textOf("LeagueTitle"), c.titleAfter);
         // The header cup, the player's cup and every row's cup show the same league.
         const int shown = GG_Leaderboard::MyLeague();
         EXPECT_TRUE(board()->cupIconsParent->getChild(shown)->object().activeSelf());
-        EXPECT_TRUE(board()->aislots[0]->transform().getChild(0)->getChild(2)->getChild(shown)->object().activeSelf());
+        EXPECT_TRUE(board()
+                        ->aislots[0]
+                        ->transform()
+                        .getChild(0)
+                        ->getChild(2)
+                        ->getChild(shown)
+                        ->object()
+                        .activeSelf());
     }
 }
 
@@ -325,7 +334,9 @@ protected:
         b.aislots = slots;
         return b;
     }
-    std::string rowName(GG_Leaderboard& b, int i) { return textOfChild(&b.aislots[static_cast<size_t>(i)]->transform(), {0, 0}); }
+    std::string rowName(GG_Leaderboard& b, int i) {
+        return textOfChild(&b.aislots[static_cast<size_t>(i)]->transform(), {0, 0});
+    }
 };
 
 TEST_F(SmallBoard, MoreRowsThanScoresKeepTheExtraRowsHiddenWithOneLine) {

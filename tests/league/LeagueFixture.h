@@ -29,7 +29,9 @@ protected:
         ASSERT_NE(board(), nullptr);
     }
     GG_Leaderboard* board() { return engine->findObjectOfType<GG_Leaderboard>(); }
-    rut::RectTransform& listContent() { return *board()->Content->object().getComponent<rut::RectTransform>(); }
+    rut::RectTransform& listContent() {
+        return *board()->Content->object().getComponent<rut::RectTransform>();
+    }
     // The player row's content while it rests in the row.
     rut::SceneObject& myContent() { return board()->myslot->transform().getChild(0)->object(); }
     int myPosition() { return board()->myslot->transform().siblingIndex(); }

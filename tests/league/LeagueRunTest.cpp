@@ -30,9 +30,9 @@ protected:
     // Runs a script on this test's data directory; returns the trace lines.
     std::vector<json> play(const std::string& script, const std::string& extra = "") {
         std::ofstream(dir / "s.json") << script;
-        const auto r = e2etest::runGame("--headless --data-dir " + path("data") + " --pref isMenuBtClicked=int:1 " +
-                                        extra + " --script " + path("s.json") + " --trace " + path("t.jsonl") +
-                                        " --trace-every 5");
+        const auto r = e2etest::runGame("--headless --data-dir " + path("data") +
+                                        " --pref isMenuBtClicked=int:1 " + extra + " --script " +
+                                        path("s.json") + " --trace " + path("t.jsonl") + " --trace-every 5");
         EXPECT_EQ(r.code, 0) << r.out;
         std::vector<json> out;
         std::ifstream in(dir / "t.jsonl");
@@ -74,7 +74,8 @@ TEST_F(LeagueRun, FreshPlayerIsHiddenThenAFirstWinShowsFiftyCupsAtTheBottom) {
     // The style-points bar ran through its zones on the win panel.
     std::set<std::string> shown;
     for (const json& l : t)
-        if (l["ui"].contains("MultiplierText")) shown.insert(l["ui"]["MultiplierText"]["text"].get<std::string>());
+        if (l["ui"].contains("MultiplierText"))
+            shown.insert(l["ui"]["MultiplierText"]["text"].get<std::string>());
     EXPECT_GE(shown.size(), 3u);
     for (const std::string& s : shown) EXPECT_TRUE(s == "200" || s == "300" || s == "400" || s == "500") << s;
 }

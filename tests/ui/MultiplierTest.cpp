@@ -9,8 +9,9 @@ TEST(MultiplierZones, EachIntervalHoldsItsLeftEnd) {
     struct Case {
         float x;
         int m;
-    } cases[] = {{-180, 2}, {-132.01f, 2}, {-132, 3}, {-85.5f, 3}, {-85, 4}, {-33, 5}, {0, 5}, {32.9f, 5},
-                 {33, 4},   {85, 3},       {131.9f, 3}, {132, 2}, {179.9f, 2}, {180, 0}, {-180.1f, 0}};
+    } cases[] = {{-180, 2},   {-132.01f, 2}, {-132, 3},   {-85.5f, 3}, {-85, 4},
+                 {-33, 5},    {0, 5},        {32.9f, 5},  {33, 4},     {85, 3},
+                 {131.9f, 3}, {132, 2},      {179.9f, 2}, {180, 0},    {-180.1f, 0}};
     for (const Case& c : cases) EXPECT_EQ(MultiplierManager::zoneAt(c.x), c.m) << "x = " << c.x;
 }
 
