@@ -19,6 +19,11 @@ using nlohmann::json;
 
 namespace {
 
+// What a tap on the button would do: nothing when it, or a canvas group above it, says no.
+bool buttonTakesTaps(const rut::Button& b) {
+    return b.interactable && b.enabled() && rut::groupInteractable(b.object());
+}
+
 json uiState() {
     json ui = json::object();
     rut::Engine::current().forEachObject([&](rut::SceneObject& o) {
@@ -29,6 +34,7 @@ json uiState() {
         if (auto* img = o.getComponent<rut::Image>(); img && img->type == rut::ImageType::Filled)
             e["fill"] = img->fillAmount;
         if (auto* s = o.getComponent<rut::Slider>()) e["value"] = s->value;
+        if (auto* b = o.getComponent<rut::Button>()) e["interactable"] = buttonTakesTaps(*b);
         std::string key = o.name;
         for (int n = 2; ui.contains(key); ++n) key = o.name + "#" + std::to_string(n);
         ui[key] = e;

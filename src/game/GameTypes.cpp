@@ -28,6 +28,7 @@
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
 #include "garage/CarContainer.h"
+#include "garage/GarageTypes.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "vehicle/Gear.h"
@@ -72,6 +73,7 @@ void registerGameTypes() {
     registerCourseTypes();
     registerRivalTypes();
     registerWheelCameraTypes();
+    registerGarageTypes();
     r.add<Target>();
     r.add<MyStaticMB>();
     r.add<SettingsUI>();

@@ -4,6 +4,8 @@
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "game/PrefManager.h"
+#include "garage/MarketController.h"
+#include "garage/UpgradeBT.h"
 #include "league/GG_Leaderboard.h"
 #include "league/LeagueScreen.h"
 #include "platform/core/Format.h"
@@ -41,6 +43,7 @@ void UIManager::reflect(rut::TypeBuilder<UIManager>& t) {
         .field("bounceCurve", &UIManager::bounceCurve)
         .field("failText", &UIManager::failText)
         .field("panels", &UIManager::panels)
+        .field("marketController", &UIManager::marketController)
         .field("lvText", &UIManager::lvText)
         .field("lvText2", &UIManager::lvText2)
         .field("menuItems", &UIManager::menuItems)
@@ -66,6 +69,8 @@ void UIManager::reflect(rut::TypeBuilder<UIManager>& t) {
         .field("winHeaderText", &UIManager::winHeaderText)
         .field("winFirstPanel", &UIManager::winFirstPanel)
         .field("winLeaderBoardPanel", &UIManager::winLeaderBoardPanel)
+        .field("upgradeMoney", &UIManager::upgradeMoney)
+        .field("upgradePower", &UIManager::upgradePower)
         .field("hearts", &UIManager::hearts)
         .field("fuelImg", &UIManager::fuelImg)
         .field("failGainText", &UIManager::failGainText)
@@ -92,6 +97,10 @@ void UIManager::OpenMainPanel() {
     show(panels.gameplay, false);
     show(panels.main, true);
     show(panels.win, false);
+    if (MarketController* m = marketController.get()) {
+        m->OpenMenu();
+        m->ShowMoney();
+    }
     std::string lv = "Level " + std::to_string(PrefManager::level());
     setText(lvText, lv);
     setText(lvText2, lv);

@@ -8,6 +8,9 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 
+class MarketController;
+class UpgradeBT;
+
 // The screen controller: one in the home scene, one in every run's gameplay screen. The most
 // recently created is Instance.
 class UIManager : public rut::Component {
@@ -24,6 +27,7 @@ public:
     rut::AnimationCurve bounceCurve;
     rut::Ref<rut::Text> failText;
     Panels panels;
+    rut::Ref<MarketController> marketController;
     rut::Ref<rut::Text> lvText;
     rut::Ref<rut::Text> lvText2;
     rut::Ref<rut::SceneObject> menuItems;
@@ -44,6 +48,7 @@ public:
     rut::Ref<rut::SceneObject> marketBt;
     rut::Ref<rut::SceneObject> upgradePanel;
     rut::Ref<rut::Text> winHeaderText;
+    rut::Ref<UpgradeBT> upgradeMoney, upgradePower;
     std::vector<rut::Ref<rut::SceneObject>> hearts;
     rut::Ref<rut::Image> fuelImg;
     rut::Ref<rut::Text> failGainText;

@@ -3,6 +3,7 @@
 #include "game/MainManager.h"
 #include "game/PrefManager.h"
 #include "garage/CarContainer.h"
+#include "garage/MarketController.h"
 #include "platform/core/Log.h"
 #include "platform/data/Reflect.h"
 #include "platform/data/Template.h"
@@ -34,7 +35,12 @@ void JointedWheel::OverrideWheelsForMenu(int32_t index) {
         if (rut::MeshRenderer* r = wheelList[static_cast<size_t>(index)].get()) r->setEnabled(true);
 }
 
-void JointedWheel::onEnable() { UpdateWheels(); }
+void JointedWheel::onEnable() {
+    UpdateWheels();
+    MarketController::wheelclicked.add(this, &JointedWheel::OverrideWheelsForMenu);
+}
+
+void JointedWheel::onDisable() { MarketController::wheelclicked.remove(this, &JointedWheel::OverrideWheelsForMenu); }
 
 void JointedWheel::onStart() {
     MainManager* mm = MainManager::instance.get();

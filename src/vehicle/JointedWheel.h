@@ -37,5 +37,6 @@ public:
     void Smash() {}
 
     void onEnable() override;
+    void onDisable() override;
     void onStart() override;
 };

@@ -1,5 +1,6 @@
 #include "vehicle/MenuCamera.h"
 
+#include "garage/MarketController.h"
 #include "platform/core/Mathf.h"
 #include "platform/data/Reflect.h"
 #include "platform/input/Input.h"
@@ -11,6 +12,11 @@ void MenuCamera::reflect(rut::TypeBuilder<MenuCamera>& t) {
 }
 
 void MenuCamera::onFrame() {
+    // Where the garage stands, its showroom drag turns the rig; a second turn here would double it.
+    if (MarketController::instance) {
+        held_ = false;
+        return;
+    }
     bool pressed = false;
     for (const rut::PointerInput& e : rut::Input::framePointers()) {
         if (e.id != 0) continue;  // the primary pointer only
