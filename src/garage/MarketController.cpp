@@ -31,7 +31,8 @@ void setText(const rut::Ref<rut::Text>& t, const std::string& s) {
 }
 // The first child of a list button is its selection highlight.
 void highlight(const rut::Ref<rut::SceneObject>& button, bool on) {
-    if (button && button->transform().childCount() > 0) button->transform().getChild(0)->object().setActive(on);
+    if (button && button->transform().childCount() > 0)
+        button->transform().getChild(0)->object().setActive(on);
 }
 // The name on a list button: its last text label (the first child is the highlight).
 void setButtonName(rut::SceneObject& button, const std::string& name) {
@@ -160,9 +161,10 @@ void MarketController::checkSelections() {
     for (int32_t i = 0; i < carCount(); ++i)
         for (int32_t m = 0; m < variantCount(i); ++m)
             if (!isVariantUsable(i, m))
-                rut::Log::error("MarketController: car " + std::to_string(i) + " variant " + std::to_string(m) + " ('" +
-                                c->GetCarName(i) + "') has no loadable template '" +
-                                c->GetCar(i, m)->templateObj.path + "'; it cannot be shown or driven");
+                rut::Log::error("MarketController: car " + std::to_string(i) + " variant " +
+                                std::to_string(m) + " ('" + c->GetCarName(i) +
+                                "') has no loadable template '" + c->GetCar(i, m)->templateObj.path +
+                                "'; it cannot be shown or driven");
     const int32_t car = Gprefs::UsingCarIndex(), type = Gprefs::UsingCarType();
     if (!c->GetCar(car, type) || !isVariantUsable(car, type)) {
         rut::Log::error("MarketController: the stored car in use (car " + std::to_string(car) + ", variant " +
@@ -248,7 +250,8 @@ void MarketController::SetMenu() {
     const int32_t kinds = static_cast<int32_t>(tipsButtonForMenu.size());
     for (size_t i = 0; i < sliderCarButtonsForMenu.size(); ++i) {
         bool owned = false;
-        for (int32_t t = 0; t < kinds && !owned; ++t) owned = CarClass_G::isCarbought(static_cast<int32_t>(i), t);
+        for (int32_t t = 0; t < kinds && !owned; ++t)
+            owned = CarClass_G::isCarbought(static_cast<int32_t>(i), t);
         show(sliderCarButtonsForMenu[i], owned);
     }
     const int32_t car = Gprefs::UsingCarIndex(), type = Gprefs::UsingCarType();
@@ -261,8 +264,10 @@ void MarketController::SetMenu() {
         }
     }
     if (menuUIS.size() > 4) {
-        if (count > 1) show(menuUIS[4], true);
-        else if (menuUIS[4] && menuUIS[4]->activeSelf()) show(menuUIS[4], false);
+        if (count > 1)
+            show(menuUIS[4], true);
+        else if (menuUIS[4] && menuUIS[4]->activeSelf())
+            show(menuUIS[4], false);
     }
     if (car >= 0 && static_cast<size_t>(car) < sliderCarButtonsForMenu.size())
         highlight(sliderCarButtonsForMenu[static_cast<size_t>(car)], true);
@@ -319,7 +324,8 @@ void MarketController::SetMarket() {
     if (MarketWorld* w = marketcarsworld.get()) w->OpenReleatedCarForMenu(carindex, cartypeindex);
     UpdateStatus(carindex, cartypeindex);
     for (auto& b : tipsButtonsForMarket) show(b, false);
-    const int32_t n = std::min<int32_t>(variantCount(carindex), static_cast<int32_t>(tipsButtonsForMarket.size()));
+    const int32_t n =
+        std::min<int32_t>(variantCount(carindex), static_cast<int32_t>(tipsButtonsForMarket.size()));
     for (int32_t t = 0; t < n; ++t) {
         show(tipsButtonsForMarket[static_cast<size_t>(t)], true);
         setUsable(tipsButtonsForMarket[static_cast<size_t>(t)], isVariantUsable(carindex, t));
@@ -450,7 +456,9 @@ void MarketController::FilltheWheelList() {
         b->name = "Wheel" + std::to_string(i);
         if (auto* wb = b->getComponent<WheelSelectButton>()) {
             wb->index = static_cast<int32_t>(i);
-            if (wb->img) wb->img->sprite = w->wheellist[i].wheelimage, wb->img->color = w->wheellist[i].wheelimage.color;
+            if (wb->img)
+                wb->img->sprite = w->wheellist[i].wheelimage,
+                wb->img->color = w->wheellist[i].wheelimage.color;
         }
         setButtonName(*b, w->wheellist[i].wheelname);
         b->setActive(true);
@@ -554,7 +562,8 @@ void MarketController::onFrame() {
     }
     if (!canorbit || !orbitenable || !camorbit) return;
     TurnMagnitudeY = (currentpos.x - firstpos.x) / static_cast<float>(std::max(1, rut::Screen::width()));
-    camorbit->setLocalEulerAngles({initialrotation.x, initialrotation.y + TurnMagnitudeY * 120.0f, initialrotation.z});
+    camorbit->setLocalEulerAngles(
+        {initialrotation.x, initialrotation.y + TurnMagnitudeY * 120.0f, initialrotation.z});
 }
 
 // ---------------------------------------------------------------------------------------------

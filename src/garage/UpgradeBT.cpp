@@ -30,7 +30,9 @@ void UpgradeBT::reflect(rut::TypeBuilder<UpgradeBT>& t) {
         .method("Upgrade", &UpgradeBT::Upgrade);
 }
 
-int32_t UpgradeBT::getLevel() const { return rut::Prefs::getInt("getUpgradeLevel_" + std::to_string(myId), 0); }
+int32_t UpgradeBT::getLevel() const {
+    return rut::Prefs::getInt("getUpgradeLevel_" + std::to_string(myId), 0);
+}
 
 void UpgradeBT::setLevel(int32_t v) { rut::Prefs::setInt("getUpgradeLevel_" + std::to_string(myId), v); }
 
@@ -44,20 +46,25 @@ int32_t UpgradeBT::powerCarIndex() {
     return Gprefs::UsingCarIndex();
 }
 
-bool UpgradeBT::atMax() const { return myId == 2 && PrefManager::GetUpgradePower(powerCarIndex()) >= kMaxPowerLevel; }
+bool UpgradeBT::atMax() const {
+    return myId == 2 && PrefManager::GetUpgradePower(powerCarIndex()) >= kMaxPowerLevel;
+}
 
 int32_t UpgradeBT::price() const {
     MainManager* mm = MainManager::instance.get();
     switch (myId) {
-        case 0: return mm ? mm->GetMoney_Power() : 0;
-        case 1: return mm ? mm->GetMoney_Earning() : 0;
+        case 0:
+            return mm ? mm->GetMoney_Power() : 0;
+        case 1:
+            return mm ? mm->GetMoney_Earning() : 0;
         case 2: {
             if (priceList.empty()) return 0;
             const int32_t p = PrefManager::GetUpgradePower(powerCarIndex());
             const size_t i = p < 0 ? 0 : std::min(static_cast<size_t>(p), priceList.size() - 1);
             return priceList[i];
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -129,8 +136,10 @@ void UpgradeBT::Upgrade() {
             Carcontroller* shown = menu && menu->lastInstantiatedCAR
                                        ? menu->lastInstantiatedCAR->getComponent<Carcontroller>()
                                        : nullptr;
-            if (shown && shown->carIndex == c) shown->UpgradeWheels();
-            else PrefManager::SetUpgradePower(c, PrefManager::GetUpgradePower(c) + 1);
+            if (shown && shown->carIndex == c)
+                shown->UpgradeWheels();
+            else
+                PrefManager::SetUpgradePower(c, PrefManager::GetUpgradePower(c) + 1);
         }
     } else {
         setLevel(getLevel() + 1);
@@ -155,18 +164,18 @@ void UpgradeBT::Upgrade() {
     popBase_ = tr.localScale();
     popProgress_ = 0;
     UIManager* ui = UIManager::Instance.get();
-    rut::AnimationCurve curve = ui && !ui->bounceCurve.keys.empty() ? ui->bounceCurve
-                                                                      : rut::AnimationCurve::linear(0, 0, 1, 1);
+    rut::AnimationCurve curve =
+        ui && !ui->bounceCurve.keys.empty() ? ui->bounceCurve : rut::AnimationCurve::linear(0, 0, 1, 1);
     rut::Ref<UpgradeBT> self(this);
     pop_ = rut::Tween::to(
-                *this, [self] { return self ? self->popProgress_ : 0.0f; },
-                [self, curve](float v) {
-                    UpgradeBT* me = self.get();
-                    if (!me) return;
-                    me->popProgress_ = v;
-                    const float k = 0.2f * curve.evaluate(v);
-                    me->transform().setLocalScale(me->popBase_ + rut::Vector3{k, k, k});
-                },
-                1.0f, 0.15f)
+               *this, [self] { return self ? self->popProgress_ : 0.0f; },
+               [self, curve](float v) {
+                   UpgradeBT* me = self.get();
+                   if (!me) return;
+                   me->popProgress_ = v;
+                   const float k = 0.2f * curve.evaluate(v);
+                   me->transform().setLocalScale(me->popBase_ + rut::Vector3{k, k, k});
+               },
+               1.0f, 0.15f)
                .setEase(rut::Ease::Linear);
 }

@@ -40,7 +40,9 @@ void JointedWheel::onEnable() {
     MarketController::wheelclicked.add(this, &JointedWheel::OverrideWheelsForMenu);
 }
 
-void JointedWheel::onDisable() { MarketController::wheelclicked.remove(this, &JointedWheel::OverrideWheelsForMenu); }
+void JointedWheel::onDisable() {
+    MarketController::wheelclicked.remove(this, &JointedWheel::OverrideWheelsForMenu);
+}
 
 void JointedWheel::onStart() {
     MainManager* mm = MainManager::instance.get();

@@ -79,7 +79,8 @@ protected:
         int n = 0;
         if (!w.ALLCARS || w.ALLCARS->childCount() == 0) return 0;
         for (rut::Transform* t : w.ALLCARS->getChild(0)->children())
-            if (!t->object().destroyRequested() && t->object().activeSelf() && t->object().getComponent<Carcontroller>())
+            if (!t->object().destroyRequested() && t->object().activeSelf() &&
+                t->object().getComponent<Carcontroller>())
                 ++n;
         return n;
     }

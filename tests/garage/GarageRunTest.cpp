@@ -3,11 +3,11 @@
 // and the next run's fuel gauge allows the seven extra seconds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "e2e/GameBinary.h"
@@ -99,7 +99,8 @@ TEST_F(garageRun, AStoreWith1500CoinsUpgradesBuysACarAndAWheelThenPlaysWithThem)
     EXPECT_TRUE(bought["ui"].contains("AlreadyOwned"));
     EXPECT_FALSE(bought["ui"].contains("BuyButton"));
     const json& rewarded = at(t, 62);
-    EXPECT_TRUE(rewarded["ui"].contains("RewardedBuyBadge")) << "a variant priced -1 asks for the advertisement";
+    EXPECT_TRUE(rewarded["ui"].contains("RewardedBuyBadge"))
+        << "a variant priced -1 asks for the advertisement";
     EXPECT_TRUE(rewarded["ui"]["BuyButton"]["interactable"].get<bool>());
 
     const json& menu = at(t, 70);
@@ -123,7 +124,8 @@ TEST_F(garageRun, AStoreWith1500CoinsUpgradesBuysACarAndAWheelThenPlaysWithThem)
     const double fill = run["ui"]["FuelGauge"]["fill"].get<double>();
     const double held = (560 - 270) / 60.0;
     const double allowance = levelAllowance("Level1");
-    EXPECT_NEAR(fill, 1.0 - held / (allowance + 7.0), 0.004) << "the gauge runs on the allowance and the 7 s bought";
+    EXPECT_NEAR(fill, 1.0 - held / (allowance + 7.0), 0.004)
+        << "the gauge runs on the allowance and the 7 s bought";
     EXPECT_GT(fill, 1.0 - held / allowance + 0.008);
 }
 

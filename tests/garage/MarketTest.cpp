@@ -21,7 +21,8 @@ TEST_F(garageMarket, AFreshStoreOwnsTheFirstCarAndWheelAndOpensInMenuMode) {
     openHome(0);
     EXPECT_TRUE(CarClass_G::isCarbought(0, 0));
     EXPECT_TRUE(WheelClass_G::isWheelBought(0));
-    for (auto [c, t] : {std::pair{0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 2}}) EXPECT_FALSE(CarClass_G::isCarbought(c, t));
+    for (auto [c, t] : {std::pair{0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 2}})
+        EXPECT_FALSE(CarClass_G::isCarbought(c, t));
     EXPECT_FALSE(WheelClass_G::isWheelBought(1));
     EXPECT_TRUE(visible("MenuCar0"));
     EXPECT_FALSE(visible("MenuCar1")) << "cars not owned are not in the menu";
@@ -130,7 +131,8 @@ TEST_F(garageMarket, AVariantPricedMinusOneAsksForTheAdvertisementAndIsGrantedOn
     tap("MarketVariant1");
     rut::AnalyticsSdk::reset();
     tap("BuyButton");
-    EXPECT_NE(rut::AnalyticsSdk::lastEvent().find("buy_car_1"), std::string::npos) << rut::AnalyticsSdk::lastEvent();
+    EXPECT_NE(rut::AnalyticsSdk::lastEvent().find("buy_car_1"), std::string::npos)
+        << rut::AnalyticsSdk::lastEvent();
     EXPECT_FALSE(CarClass_G::isCarbought(1, 1)) << "nothing before the reward";
     EXPECT_EQ(coins(), 5000);
     garage().grantBrowsedCar();  // what the advertisement's reward runs
@@ -166,9 +168,9 @@ struct SliderCase {
 };
 
 TEST(garageStatus, TheSliderShowsTheStatBetweenItsMinAndMaxOnATenPointScale) {
-    for (const SliderCase& c : {SliderCase{150, 100, 200, 5}, SliderCase{100, 100, 200, 0}, SliderCase{200, 100, 200, 10},
-                                SliderCase{250, 100, 200, 10}, SliderCase{50, 100, 200, 0}, SliderCase{3, 0, 10, 3},
-                                SliderCase{7, 7, 7, 0}})
+    for (const SliderCase& c : {SliderCase{150, 100, 200, 5}, SliderCase{100, 100, 200, 0},
+                                SliderCase{200, 100, 200, 10}, SliderCase{250, 100, 200, 10},
+                                SliderCase{50, 100, 200, 0}, SliderCase{3, 0, 10, 3}, SliderCase{7, 7, 7, 0}})
         EXPECT_FLOAT_EQ(MarketController::sliderValue(c.value, c.min, c.max), c.expected)
             << c.value << " in " << c.min << ".." << c.max;
 }
@@ -307,7 +309,8 @@ TEST_F(garageWheels, TheWheelShopMovesTheRigToTheWheelViewAndHoldsItAgainstDrags
         << "the wheel-view rotation is kept";
     const float yaw = rig().localEulerAngles().y;
     drag({270, 330}, -135, 0, 5);
-    EXPECT_NEAR(yawDelta(yaw, rig().localEulerAngles().y), -30.0f, 0.05f) << "a later drag turns on from there";
+    EXPECT_NEAR(yawDelta(yaw, rig().localEulerAngles().y), -30.0f, 0.05f)
+        << "a later drag turns on from there";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,7 +67,8 @@ TEST_F(garageNextRun, UpgradesAndPurchasesOnTheHomeScreenDriveInTheNextRun) {
     const int faster = race(4);
     EXPECT_GT(faster, before) << "bigger wheels, higher speed figure";
     Level& lv = *MainManager::instance->currentLevel;
-    EXPECT_NEAR(UIManager::Instance->fuelImg->fillAmount, 1.0f - lv.fuelTime / (lv.fuelTimeMax + 7.0f), 1e-4f);
+    EXPECT_NEAR(UIManager::Instance->fuelImg->fillAmount, 1.0f - lv.fuelTime / (lv.fuelTimeMax + 7.0f),
+                1e-4f);
     goHome();
 
     tap("MarketButton");

@@ -93,7 +93,8 @@ TEST_F(garageUpgrades, OneCoinShortOffersTheAdvertisementWithAHeavyVibrationAndC
     tap("UpgradeEarningButton");
     EXPECT_EQ(coins(), 74);
     EXPECT_EQ(store->getInt("getUpgradeLevel_1", 0), 0);
-    EXPECT_NE(rut::AnalyticsSdk::lastEvent().find("upgrade_1"), std::string::npos) << rut::AnalyticsSdk::lastEvent();
+    EXPECT_NE(rut::AnalyticsSdk::lastEvent().find("upgrade_1"), std::string::npos)
+        << rut::AnalyticsSdk::lastEvent();
     EXPECT_EQ(rut::Haptics::playCount(), 1) << "one vibration";
     button("UpgradeEarningButton").Upgrade();
     EXPECT_EQ(store->getInt("getUpgradeLevel_1", 0), 1);
@@ -120,7 +121,8 @@ TEST_F(garageUpgrades, OnTheHomeScreenThePowerUpgradeGoesToTheCarInUseAndItsShow
     EXPECT_EQ(PrefManager::GetUpgradePower(0), 1);
     EXPECT_EQ(PrefManager::GetUpgradePower(1), 1);
     EXPECT_EQ(coins(), 1000 - button("UpgradePowerButton").priceList[1]);
-    EXPECT_GT(shown->truck->wheels[0]->transform().localScale().x, before) << "the showroom car wears the new wheels";
+    EXPECT_GT(shown->truck->wheels[0]->transform().localScale().x, before)
+        << "the showroom car wears the new wheels";
     EXPECT_EQ(level("UpgradePowerButton"), "2");
 }
 
