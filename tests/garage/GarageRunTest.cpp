@@ -92,6 +92,7 @@ TEST_F(garageRun, AStoreWith1500CoinsUpgradesBuysACarAndAWheelThenPlaysWithThem)
 
     const json& browsing = at(t, 37);  // the third car's dearest variants are beyond the coins
     EXPECT_EQ(browsing["ui"]["CarName"]["text"], "Gravelhound");
+    EXPECT_FALSE(browsing["ui"]["BuyButton"]["interactable"].get<bool>()) << "2000 coins are more than 1410";
     const json& bought = at(t, 52);
     EXPECT_EQ(pref(bought, "money"), 1500 - 10 - 80 - 600);
     EXPECT_EQ(pref(bought, "iscarbought01"), 1);
