@@ -256,7 +256,7 @@ def board(rows):
             {"type": "GG_Leaderboard", "TempParent": "LeagueLift", "Content": "LeagueContent",
              "nameField": "MyNameField", "cupIconsParent": "LeagueCups", "LeagueTitlePArent": "LeagueTitles",
              "aislots": ["LeagueRow%d" % i for i in range(rows)], "myslot": "LeagueMyRow", "myScore": "MyCups"},
-            {"type": "LeagueScreen", "board": "LeaguePanel"},
+            {"type": "LeagueScreen", "board": "LeaguePanel", "joinHint": "LeagueJoinHint"},
             {"type": "GG_LeagueAreaOpener", "id": "league_area_silver", "requiredLeagueIndex": 1},
         ],
         "children": [
@@ -265,7 +265,12 @@ def board(rows):
                             image("#101812"),
                             {"type": "LeagueList", "content": "LeagueContent", "rowPitch": ROW_PITCH,
                              "firstRowY": FIRST_ROW_Y}],
-             "children": [{"name": "LeagueContent",
+             "children": [
+                 # Fills the empty window below a player not yet placed; the rows cover it when dragged.
+                 {"name": "LeagueJoinHint",
+                  "components": [rt((0, 0), (1, 0), (0, 250), (-80, 260)),
+                                 text("Win a level, then come back here to take your place", 44, "#9fb3a4")]},
+                 {"name": "LeagueContent",
                            "components": [rt((0, 0), (1, 0), (0, 840), (0, 0), (0.5, 0))],
                            "children": [my_row()] + [sim_row(i) for i in range(rows)]}]},
             {"name": "LeagueHeader",

@@ -9,6 +9,7 @@
 
 void LeagueScreen::reflect(rut::TypeBuilder<LeagueScreen>& t) {
     t.field("board", &LeagueScreen::board)
+        .field("joinHint", &LeagueScreen::joinHint)
         .method("Open", &LeagueScreen::Open)
         .method("Close", &LeagueScreen::Close);
 }
@@ -28,6 +29,10 @@ void LeagueScreen::Open() { object().setActive(true); }
 void LeagueScreen::Close() { object().setActive(false); }
 
 void LeagueScreen::onEnable() { startRoutine(handOverPending()); }
+
+void LeagueScreen::onLateFrame() {
+    if (joinHint) joinHint->setActive(rut::Prefs::getInt("firstrankcalculated", 0) == 0);
+}
 
 rut::Routine LeagueScreen::handOverPending() {
     // One frame on, so the board has set itself up and the climb starts from the old place.

@@ -3,6 +3,7 @@
 
 #include "league/GG_Leaderboard.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/SceneObject.h"
 
 // The home screen's league panel. Won levels leave cups waiting in the store; opening the panel
 // hands them to the board in one rank-up, so the player watches the row climb.
@@ -10,6 +11,8 @@ class LeagueScreen : public rut::Component {
     RUT_COMPONENT(LeagueScreen)
 public:
     rut::Ref<GG_Leaderboard> board;
+    // Shown while the player has no place on the board yet.
+    rut::Ref<rut::SceneObject> joinHint;
 
     static constexpr const char* kPendingKey = "leaguecupspending";
     // Cups a won level earns: 10 + 2 x the level number.
@@ -21,6 +24,7 @@ public:
     void Close();
 
     void onEnable() override;
+    void onLateFrame() override;
 
 private:
     rut::Routine handOverPending();

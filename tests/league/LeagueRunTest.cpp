@@ -61,6 +61,7 @@ TEST_F(LeagueRun, FreshPlayerIsHiddenThenAFirstWinShowsFiftyCupsAtTheBottom) {
     EXPECT_FALSE(t.back()["ui"].contains("MyCups"));
     EXPECT_EQ(t.back()["ui"]["MyPlace"]["text"], "#101");
     EXPECT_EQ(t.back()["ui"]["LeagueTitle"]["text"], "BRONZE LEAGUE");
+    EXPECT_TRUE(t.back()["ui"].contains("LeagueJoinHint"));
 
     t = play(kWinAndGoHome);
     const json& last = t.back();
@@ -70,6 +71,7 @@ TEST_F(LeagueRun, FreshPlayerIsHiddenThenAFirstWinShowsFiftyCupsAtTheBottom) {
     EXPECT_TRUE(last["league"]["rowShown"].get<bool>());
     EXPECT_EQ(last["ui"]["MyCups"]["text"], "50");
     EXPECT_EQ(last["ui"]["MyPlace"]["text"], "#101");
+    EXPECT_FALSE(last["ui"].contains("LeagueJoinHint"));
 
     // The style-points bar ran through its zones on the win panel.
     std::set<std::string> shown;
