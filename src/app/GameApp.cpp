@@ -13,6 +13,7 @@
 #include "app/Script.h"
 #include "app/Trace.h"
 #include "game/GameTypes.h"
+#include "game/MainManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/data/Assets.h"
@@ -101,6 +102,11 @@ bool GameApp::start(std::string& error) {
     configurePhysics(engine_->addSystem<rut::PhysicsWorld>());
     engine_->addSystem<StoreSystem>(*store_);
     rut::Screen::setSize(options_.width, options_.height);
+    MainManager::noPlayableLevel.clear();
+    if (build.empty()) {
+        error = "the scene list '" + (rut::Assets::root() / "scenes/build.json").string() + "' names no scene";
+        return false;
+    }
     if (!engine_->loadSceneNow(0)) {
         error = "cannot load the first scene '" + build.front().path + "'";
         return false;
@@ -130,6 +136,7 @@ int GameApp::runHeadless() {
     std::signal(SIGTERM, onStopSignal);
     const double dt = 1.0 / options_.fps;
     long long frame = 0;
+    int exitCode = 0;
     while ((limit < 0 || frame < limit) && !g_stop && !engine_->quitRequested()) {
         ++frame;
         if (script.apply(frame)) {
@@ -140,6 +147,11 @@ int GameApp::runHeadless() {
         engine_->frame(dt);
         if (recorder) recorder->afterFrame();
         if (trace && frame % options_.traceEvery == 0) *trace << tracer.line(false) << '\n';
+        // Nothing left to play: the reason is in the log, and the run is a failure.
+        if (!MainManager::noPlayableLevel.empty()) {
+            exitCode = 1;
+            break;
+        }
     }
     engine_->quit();
     store_->commit();
@@ -147,5 +159,6 @@ int GameApp::runHeadless() {
         *trace << tracer.line(true) << '\n';
         trace->flush();
     }
+    if (exitCode != 0) return exitCode;
     return recorder ? recorder->finish() : 0;
 }

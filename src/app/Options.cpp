@@ -1,6 +1,9 @@
 #include "app/Options.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdlib>
 
 namespace {
@@ -36,7 +39,7 @@ bool parsePref(const std::string& v, PrefArg& p, std::string& error) {
         p.intValue = static_cast<int>(n);
     } else if (kind == "float") {
         double d;
-        if (!toDouble(value, d)) {
+        if (!toDouble(value, d) || (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())) {
             error = "--pref " + p.key + ": '" + value + "' is not a number";
             return false;
         }
@@ -58,6 +61,10 @@ std::string defaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/ruttrack";
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/ruttrack";
     return ".ruttrack";
+}
+
+std::string versionText() {
+    return std::string("ruttrack ") + RUT_VERSION;
 }
 
 std::string usageText() {
@@ -84,6 +91,7 @@ std::string usageText() {
   --sequence N         with --screenshot: N frames from --at-frame on, each written as FILE with
                        its frame number before the extension (shot.png: shot-000120.png, ...)
   --verbose            echo every log line, not only warnings and errors
+  --version            the version of this build
   --help               this text
 
 Script actions, each with "frame": N or "at": SECONDS and one of:
@@ -112,6 +120,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.headless = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
+        else if (a == "--version")
+            o.version = true;
         else if (a == "--verbose")
             o.verbose = true;
         else if (a == "--autopilot")
@@ -147,7 +157,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.frames = n;
         } else if (a == "--seconds") {
             if (!need(i, a, v)) return false;
-            if (!toDouble(v, d) || d < 0 || d > 1e7) {
+            if (!toDouble(v, d) || !(d >= 0 && d <= 1e7)) {
                 error = "--seconds takes a number of seconds, got '" + v + "'";
                 return false;
             }
@@ -160,7 +170,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.traceFile = v;
         } else if (a == "--trace-every") {
             if (!need(i, a, v)) return false;
-            if (!toInt(v, n) || n < 1) {
+            if (!toInt(v, n) || n < 1 || n > INT32_MAX) {
                 error = "--trace-every takes a whole number of frames (1 or more), got '" + v + "'";
                 return false;
             }

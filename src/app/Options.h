@@ -14,6 +14,7 @@ struct PrefArg {
 struct Options {
     bool headless = false;
     bool help = false;
+    bool version = false;
     bool verbose = false;
     bool autopilot = false;
     std::string recordRival;  // the rival clip to write from an autopilot drive (headless)
@@ -36,5 +37,7 @@ struct Options {
 // Parses the command line; false with `error` naming the bad argument.
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
 std::string usageText();
+// "ruttrack 1.2.3": the build's version.
+std::string versionText();
 // The default data directory: $XDG_DATA_HOME/ruttrack, else ~/.local/share/ruttrack.
 std::string defaultDataDir();

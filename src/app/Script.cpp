@@ -4,9 +4,9 @@
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/data/JsonText.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/UISystem.h"
 
@@ -36,10 +36,9 @@ bool parsePoint(const json& v, ScriptAction& a, std::string& why) {
 
 bool parseScript(const std::string& text, int fps, std::vector<ScriptAction>& out, std::string& error) {
     json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = std::string("malformed JSON: ") + e.what();
+    rut::JsonTextError je;
+    if (!rut::parseJsonText(text, doc, je)) {
+        error = "malformed JSON at " + je.jsonPath + ": " + je.reason;
         return false;
     }
     if (!doc.is_array()) {
@@ -64,14 +63,18 @@ bool parseScript(const std::string& text, int fps, std::vector<ScriptAction>& ou
             return false;
         }
         if (hasFrame) {
-            if (!e["frame"].is_number_integer() || e["frame"].get<long long>() < 0) {
-                error = at + "\"frame\" is a whole number from 0";
+            if (!e["frame"].is_number_integer() || e["frame"].get<long long>() < 0 ||
+                e["frame"].get<long long>() > kMaxScriptFrame) {
+                error = at + "\"frame\" is a whole number from 0 to " + std::to_string(kMaxScriptFrame);
                 return false;
             }
             a.frame = e["frame"].get<long long>();
         } else {
-            if (!e["at"].is_number() || e["at"].get<double>() < 0) {
-                error = at + "\"at\" is a number of seconds from 0";
+            // Past the limit the frame number would not fit; no run is that long anyway.
+            if (!e["at"].is_number() || !(e["at"].get<double>() >= 0) ||
+                e["at"].get<double>() * fps > static_cast<double>(kMaxScriptFrame)) {
+                error = at + "\"at\" is a number of seconds from 0 to " +
+                        std::to_string(kMaxScriptFrame / std::max(fps, 1));
                 return false;
             }
             a.frame = std::llround(e["at"].get<double>() * fps);
@@ -143,14 +146,22 @@ bool parseScript(const std::string& text, int fps, std::vector<ScriptAction>& ou
 }
 
 bool loadScript(const std::string& path, int fps, std::vector<ScriptAction>& out, std::string& error) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read script '" + path + "'";
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (!parseScript(ss.str(), fps, out, error)) {
+    // Read in pieces up to the cap: the file may be a pipe or a device that never ends.
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxScriptBytes) {
+            error = path + ": a script is at most " + std::to_string(kMaxScriptBytes / (1024 * 1024)) + " MiB";
+            return false;
+        }
+    }
+    if (!parseScript(text, fps, out, error)) {
         error = path + ": " + error;
         return false;
     }

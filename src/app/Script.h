@@ -18,6 +18,11 @@ struct ScriptAction {
     size_t index = 0;  // position in the file, for messages
 };
 
+// A script longer than this is not a hand-written one; reading stops there.
+constexpr size_t kMaxScriptBytes = 16u * 1024 * 1024;
+// The last frame an action may name: well past any run, far from overflowing a frame count.
+constexpr long long kMaxScriptFrame = 1'000'000'000'000LL;
+
 // Reads a script file: a JSON list of actions. False with `error` naming the entry and the problem.
 bool loadScript(const std::string& path, int fps, std::vector<ScriptAction>& out, std::string& error);
 bool parseScript(const std::string& text, int fps, std::vector<ScriptAction>& out, std::string& error);

@@ -8,6 +8,7 @@
 #include "game/MainManager.h"
 #include "league/GG_Leaderboard.h"
 #include "platform/core/Log.h"
+#include "platform/data/JsonText.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
@@ -112,7 +113,7 @@ std::string TraceWriter::line(bool final) {
     j["log"] = log;
     if (json league = leagueState(); !league.is_null()) j["league"] = league;
     if (final) j["final"] = true;
-    return j.dump();
+    return rut::dumpJson(j);
 }
 
 bool openTraceOutput(const std::string& name, TraceOutput& to) {

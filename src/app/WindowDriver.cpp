@@ -108,6 +108,8 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
         std::fprintf(stderr, "ruttrack: the renderer cannot start: %s\n", e.what());
         return 1;
     }
+    // A game without text cannot be played; the renderer has said why.
+    if (!renderer->fonts().loaded()) return 1;
 #ifdef RUT_HAVE_HAPTICS
     std::weak_ptr<rut::Window> weak = window_;
     rut::Haptics::setPlayer([weak](rut::Haptics::Pattern p) {

@@ -16,11 +16,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ruttrack: %s\n", error.c_str());
         return 2;
     }
+    if (options.version) {
+        std::printf("%s\n", versionText().c_str());
+        return 0;
+    }
     if (options.help) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
-    // A bad script is an error before anything runs.
     // A bad script is an error before anything runs; it is read once (it may be a pipe).
     std::vector<ScriptAction> script;
     if (!options.scriptFile.empty()) {

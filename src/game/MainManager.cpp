@@ -6,6 +6,7 @@
 #include "game/Level.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
 #include "game/PrefManager.h"
 #include "garage/CarContainer.h"
 #include "platform/anim/Animator.h"
@@ -115,6 +116,10 @@ void MainManager::onStart() {
         GameStart();
         return;
     }
+    if (!noPlayableLevel.empty()) {
+        showNoPlayableLevel();
+        return;
+    }
     if (isReset) Play();
     if (PrefManager::isMenuBtClicked() == 0)
         if (UIManager* ui = UIManager::Instance.get()) ui->ClickPlayBT();
@@ -135,6 +140,10 @@ void MainManager::Play() {
     // Only one level load at a time: a second request while one is under way would load twice.
     if (levelLoadInFlight_) {
         Log::diagnostic("MainManager: a level load is already under way; Play ignored");
+        return;
+    }
+    if (!noPlayableLevel.empty()) {
+        showNoPlayableLevel();
         return;
     }
     GameTime = 0;
@@ -168,7 +177,13 @@ rut::Routine MainManager::loadScene(std::string index) {
         co_await rut::nextFrame();
     }
     op->allowSceneActivation = true;
-    if (op->failed()) onLevelLoading = false;
+    if (op->failed()) {
+        // The engine has said why; the play order goes on without this level.
+        onLevelLoading = false;
+        levelLoadInFlight_ = false;
+        skipBrokenLevel(index);
+        co_return;
+    }
     co_await rut::nextFrame();
     levelLoadInFlight_ = false;
     co_await rut::seconds(1.0 - rut::Time::deltaTime());
@@ -194,9 +209,12 @@ void MainManager::GameStart() {
     mainObj = rut::Ref<rut::SceneObject>(rut::instantiate(mainObjTemplate));
     currentLevel = rut::Ref<Level>(Engine::current().findObjectOfType<Level>());
     if (!currentLevel) {
-        Log::error("MainManager: the loaded scene has no Level; no run starts");
+        const std::string scene = Engine::current().activeScene().name();
+        Log::error("MainManager: scene '" + scene + "' has no Level; it is skipped");
+        skipBrokenLevel(scene);
         return;
     }
+    brokenLevels_.clear();
     if (currentLevel->startPos)
         carManager()->CreateCar(currentLevel->startPos.get(), false);
     else
@@ -214,6 +232,45 @@ void MainManager::GameStart() {
     fuelWarnOnce = false;
     kalanHak = 3;
     EAdManager::HideBanner();
+}
+
+void MainManager::skipBrokenLevel(const std::string& scene) {
+    brokenLevels_.push_back(scene);
+    if (brokenLevels_.size() >= levelList.size()) {
+        std::string names;
+        for (auto& n : brokenLevels_) names += (names.empty() ? "" : ", ") + n;
+        noPlayableLevel = "no level of the play order loads (" + names + ")";
+        Log::error("MainManager: " + noPlayableLevel);
+        showNoPlayableLevel();
+        return;
+    }
+    int32_t next = rut::Mathf::addSat(PrefManager::scene(), 1);
+    if (next < 0 || next >= static_cast<int32_t>(levelList.size())) next = 0;
+    PrefManager::setScene(next);
+    Play();
+}
+
+void MainManager::showNoPlayableLevel() {
+    // The message stands on the home screen, whose play button would only fail again. A level
+    // scene without a Level may be open: the home scene's new manager shows it once there.
+    if (Engine::current().activeScene().buildIndex() != 0) {
+        Engine::current().loadScene(0);
+        return;
+    }
+    UIManager* ui = UIManager::Instance.get();
+    if (!ui || !ui->panels.main) return;
+    setActive(ui->panels.loading, false);
+    ui->OpenMainPanel();
+    if (ui->panels.main->transform().find("NoLevelMessage")) return;
+    auto& o = rut::SceneObject::create("NoLevelMessage", &ui->panels.main->transform());
+    auto& rt = o.addComponent<rut::RectTransform>();
+    rt.anchorMin = {0.05f, 0.4f};
+    rt.anchorMax = {0.95f, 0.6f};
+    auto& text = o.addComponent<rut::Text>();
+    text.text = "This game cannot start a level: " + noPlayableLevel + ".";
+    text.fontSize = 48;
+    text.alignment = rut::TextAlign::Center;
+    text.color = rut::Color(1, 0.3f, 0.3f, 1);
 }
 
 void MainManager::NextLevel() {
@@ -286,14 +343,14 @@ void MainManager::GameFail(bool isFuel) {
         const int32_t u1 = rut::Prefs::getInt("getUpgradeLevel_1", 0);
         const int32_t coins = ui ? ui->totalCoin : 0;
         const int32_t level = PrefManager::level();
-        float base = (1.0f + 0.3f * static_cast<float>(u1 + 1)) * static_cast<float>(coins + 5 * level + 5);
+        float base = (1.0f + 0.3f * static_cast<float>(u1 + 1)) * static_cast<float>(int64_t{coins} + int64_t{5} * level + 5);
         float progress = 0;
         if (Level* lv = currentLevel.get(); lv && lv->myProjector) progress = lv->myProjector->getPercent();
         const int32_t distance = rut::Mathf::truncToInt(progress * 100.0f);
         const int32_t price = GetMoney_Power(), money = PrefManager::money();
-        if (price > money) base += static_cast<float>(price - money);
+        if (price > money) base += static_cast<float>(int64_t{price} - money);
         if (PrefManager::highScore() < distance) PrefManager::setHighScore(distance);
-        failKazanci = rut::Mathf::truncToInt(base) + 2 * distance;
+        failKazanci = rut::Mathf::addSat(rut::Mathf::truncToInt(base), int64_t{2} * distance);
         if (ui) {
             if (ui->failGainText) ui->failGainText->setText(std::to_string(rut::Mathf::truncToInt(base)));
             if (ui->failDistanceEarnedText) ui->failDistanceEarnedText->setText(std::to_string(2 * distance));
@@ -373,10 +430,10 @@ void MainManager::onFrame() {
             if (auto* anim = lv->aiCarTransform->getChild(0)->object().getComponent<rut::Animator>())
                 anim->speed = 7;
     }
-    if (Input::getKey(Key::Alpha2)) PrefManager::setMoney(PrefManager::money() + 160);
+    if (Input::getKey(Key::Alpha2)) PrefManager::setMoney(rut::Mathf::addSat(PrefManager::money(), 160));
     if (Input::getKeyDown(Key::Alpha5)) {
-        PrefManager::setLevel(PrefManager::level() + 1);
-        PrefManager::setScene(PrefManager::scene() + 1);
+        PrefManager::setLevel(rut::Mathf::addSat(PrefManager::level(), 1));
+        PrefManager::setScene(rut::Mathf::addSat(PrefManager::scene(), 1));
         Engine::current().loadScene(0);
     }
     if (Input::getKeyDown(Key::Alpha4)) {

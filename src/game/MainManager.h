@@ -26,6 +26,9 @@ public:
     static inline rut::Event<Level*> OnLevelComplete;
     rut::Event<Level*> OnLevelFail;
     static inline rut::Ref<MainManager> instance;
+    // Set once no level of the play order loads: what to tell the player. A headless run ends on
+    // it (exit 1); a window shows it on the home screen.
+    static inline std::string noPlayableLevel;
 
     rut::Template mainObjTemplate;
     rut::Template carManagerTemplate;
@@ -86,6 +89,10 @@ private:
     rut::Routine lostRunSequence();
     rut::Routine wonRunSequence();
     void startFuelWarning();
+    // A level that does not load is passed over: the play position moves on to the next one.
+    void skipBrokenLevel(const std::string& scene);
+    void showNoPlayableLevel();
     bool levelLoadInFlight_ = false;
+    std::vector<std::string> brokenLevels_;  // skipped since the last level that loaded
     bool fuelAllowanceReported_ = false;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/PrefManager.h"
+#include "platform/core/Mathf.h"
 #include "platform/core/Log.h"
 #include "platform/data/Reflect.h"
 #include "platform/sdk/AnalyticsSdk.h"
@@ -45,12 +46,12 @@ void Analytics::LevelStart(bool, bool) {
 
 void Analytics::LevelComplete() {
     AnalyticsSdk::progressionEvent(AnalyticsSdk::Progression::Complete, progressionName());
-    PrefManager::setLoopCount(PrefManager::loopCount() + 1);
+    PrefManager::setLoopCount(rut::Mathf::addSat(PrefManager::loopCount(), 1));
 }
 
 void Analytics::LevelFail() {
     AnalyticsSdk::progressionEvent(AnalyticsSdk::Progression::Fail, progressionName());
-    PrefManager::setLoopCount(PrefManager::loopCount() + 1);
+    PrefManager::setLoopCount(rut::Mathf::addSat(PrefManager::loopCount(), 1));
 }
 
 void Analytics::RwClicked(const std::string& nereden) {

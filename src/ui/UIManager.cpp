@@ -26,7 +26,7 @@ void show(const rut::Ref<rut::SceneObject>& o, bool on) {
 void setText(const rut::Ref<rut::Text>& t, const std::string& s) {
     if (t) t->setText(s);
 }
-void addMoney(int32_t amount) { PrefManager::setMoney(PrefManager::money() + amount); }
+void addMoney(int64_t amount) { PrefManager::setMoney(rut::Mathf::addSat(PrefManager::money(), amount)); }
 }  // namespace
 
 void UIManager::Panels::reflect(rut::TypeBuilder<Panels>& t) {
@@ -151,7 +151,7 @@ void UIManager::OpenWinPanel() {
     const int32_t level = PrefManager::level();
     setText(winHeaderText, "<size=80%>Level " + std::to_string(level) + "<size=100%><br>COMPLETED");
     setText(winWinnerText, std::to_string(winnerPoint));
-    damagePoint = 5 * level + 5;
+    damagePoint = rut::Mathf::saturate(int64_t{5} * level + 5);
     setText(winDamageText, std::to_string(damagePoint));
     const float m = winMultiplier();
     setText(winMultipText, "x" + rut::shortFloat(m));
@@ -178,12 +178,12 @@ void UIManager::ClickContinueBT(bool multiplier) {
     LeagueScreen::AddWinCups(PrefManager::level());
     PrefManager::SetFuelMultiplierForLevel(PrefManager::level(), 0);
     Analytics::LevelComplete();
-    int32_t scene = PrefManager::scene() + 1;
+    int32_t scene = rut::Mathf::addSat(PrefManager::scene(), 1);
     MainManager* mm = MainManager::instance.get();
     if (!mm || scene >= static_cast<int32_t>(mm->levelList.size())) scene = 0;
     PrefManager::setScene(scene);
-    addMoney(multiplier ? totalMoneyEarned * 3 : totalMoneyEarned);
-    PrefManager::setLevel(PrefManager::level() + 1);
+    addMoney(multiplier ? int64_t{totalMoneyEarned} * 3 : totalMoneyEarned);
+    PrefManager::setLevel(rut::Mathf::addSat(PrefManager::level(), 1));
     if (PrefManager::level() > 2 && winFirstPanel) {
         rut::Ref<UIManager> self(this);
         rut::Tween::scale(winFirstPanel->transform(), 0.0f, 0.15f).onComplete([self] {
@@ -257,7 +257,7 @@ void UIManager::ClickResetBT() {
 }
 
 void UIManager::AddCoin() {
-    totalCoin += 1;
+    totalCoin = rut::Mathf::addSat(totalCoin, 1);
     if (gameplayCoin) {
         gameplayCoin->setText(std::to_string(totalCoin));
         if (rut::Transform* p = gameplayCoin->transform().parent()) {

@@ -148,7 +148,7 @@ void Carcontroller::StopCar() {
 
 void Carcontroller::UpgradeWheels() {
     int32_t level = PrefManager::GetUpgradePower(carIndex);
-    PrefManager::SetUpgradePower(carIndex, level + 1);
+    PrefManager::SetUpgradePower(carIndex, rut::Mathf::addSat(level, 1));
     if (truck) truck->InitWheels(static_cast<float>(level + 1) / 10.0f);
 }
 

@@ -62,6 +62,17 @@ struct Mathf {
         if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
         return static_cast<int32_t>(v);
     }
+    // Balances and counters stop at the ends of the 32-bit range rather than wrapping.
+    static int32_t saturate(int64_t v) {
+        if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+        if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+        return static_cast<int32_t>(v);
+    }
+    static int32_t addSat(int32_t a, int64_t b) {
+        // b beyond ±2^62 cannot occur from 32-bit inputs; clamp it so the sum cannot overflow.
+        b = b > (int64_t{1} << 62) ? (int64_t{1} << 62) : (b < -(int64_t{1} << 62) ? -(int64_t{1} << 62) : b);
+        return saturate(int64_t{a} + b);
+    }
 };
 
 }  // namespace rut

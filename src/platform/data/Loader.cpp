@@ -1,10 +1,12 @@
 #include <cmath>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
+#include "platform/data/JsonText.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Engine.h"
 
@@ -56,21 +58,19 @@ void report(const std::vector<LoadError>& errors) {
     for (auto& e : errors) Log::error(e.text());
 }
 
-bool parseJsonText(const std::string& text, Json& out, std::string& why) {
-    try {
-        out = Json::parse(text);
-        return true;
-    } catch (const Json::parse_error& e) {
-        why = std::string("malformed JSON: ") + e.what();
-        return false;
-    }
+// A data file's JSON, or the error naming the file, where in it reading stopped and why.
+bool readJsonAsset(const std::string& assetPath, Json& out, LoadError& err) {
+    err = {assetPath, "$", ""};
+    std::string text;
+    if (!Assets::readText(assetPath, text, err.reason)) return false;
+    JsonTextError je;
+    if (parseJsonText(text, out, je)) return true;
+    err.jsonPath = je.jsonPath;
+    err.reason = "malformed JSON: " + je.reason;
+    return false;
 }
 
-bool readJsonAsset(const std::string& assetPath, Json& out, std::string& why) {
-    std::string text;
-    if (!Assets::readText(assetPath, text, why)) return false;
-    return parseJsonText(text, out, why);
-}
+Template loadTemplateOnce(const std::string& assetPath, bool& fresh);
 
 }  // namespace
 
@@ -152,7 +152,11 @@ void Assets::clearCache() {
 
 bool Assets::readBuildList(const std::string& assetPath, std::vector<SceneInfo>& out, std::string& why) {
     Json j;
-    if (!readJsonAsset(assetPath, j, why)) return false;
+    LoadError err;
+    if (!readJsonAsset(assetPath, j, err)) {
+        why = err.text();
+        return false;
+    }
     if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
         why = assetPath + ": expected {\"scenes\": [paths...]}";
         return false;
@@ -288,9 +292,15 @@ std::shared_ptr<void> loadAssetRecord(const std::string& path, const TypeInfo& i
         if (auto it = c.records.find(key); it != c.records.end()) return it->second;
     }
     Json j;
-    std::string why;
-    if (!readJsonAsset(path, j, why)) {
-        ctx.error("missing or unreadable asset: " + why);
+    LoadError err;
+    if (!readJsonAsset(path, j, err)) {
+        // The asset's own error says where in it; the field that names it says what it lost.
+        if (err.reason.rfind("malformed", 0) == 0) {
+            report({err});
+            ctx.error("asset '" + path + "' cannot be read: it is malformed");
+        } else {
+            ctx.error("missing or unreadable asset: " + err.reason);
+        }
         return nullptr;
     }
     std::vector<LoadError> errors;
@@ -502,9 +512,14 @@ void FieldTraits<AnimationCurve>::read(AnimationCurve& m, const Json& j, LoadCon
         }
     }
     Json doc;
-    std::string why;
-    if (!readJsonAsset(path, doc, why)) {
-        ctx.error("missing or unreadable curve: " + why);
+    LoadError err;
+    if (!readJsonAsset(path, doc, err)) {
+        if (err.reason.rfind("malformed", 0) == 0) {
+            report({err});
+            ctx.error("curve '" + path + "' cannot be read: it is malformed");
+        } else {
+            ctx.error("missing or unreadable curve: " + err.reason);
+        }
         return;
     }
     std::vector<LoadError> errors;
@@ -555,8 +570,9 @@ void FieldTraits<Template>::read(Template& m, const Json& j, LoadContext& ctx) {
         return;
     }
     std::string path = j.get<std::string>();
-    Template t = loadTemplate(path);
-    if (!t) ctx.error("missing or unreadable template '" + path + "'");
+    bool fresh = false;
+    Template t = loadTemplateOnce(path, fresh);
+    if (fresh) ctx.error("missing or unreadable template '" + path + "'");
     m = t;
 }
 
@@ -724,10 +740,11 @@ SceneObject* buildTemplateInstance(const Json& node, Scene& scene, Transform* pa
         ctx.error("template '" + path + "' contains itself");
         return nullptr;
     }
-    Template t = loadTemplate(path);
+    bool fresh = false;
+    Template t = loadTemplateOnce(path, fresh);
     if (!t) {
         auto g = ctx.push("template");
-        ctx.error("missing or unreadable template '" + path + "'");
+        if (fresh) ctx.error("missing or unreadable template '" + path + "'");
         return nullptr;
     }
     LoadContext sub(path, ctx.errors());
@@ -850,26 +867,38 @@ struct JsonScene : ParsedScene {
 
 }  // namespace
 
-Template loadTemplate(const std::string& assetPath) {
+namespace {
+// A template that failed to load stays failed until the cache is cleared: reading it again would
+// give the same error once for every copy a level makes. `fresh` says whether this call found out.
+Template loadTemplateOnce(const std::string& assetPath, bool& fresh) {
+    fresh = false;
     {
         auto& c = caches();
         std::lock_guard lock(c.mutex);
         if (auto it = c.templates.find(assetPath); it != c.templates.end()) return {assetPath, it->second};
     }
     auto doc = std::make_shared<TemplateDoc>();
-    std::string why;
-    if (!readJsonAsset(assetPath, doc->root, why)) {
-        report({{assetPath, "$", why}});
-        return {assetPath, nullptr};
+    LoadError err;
+    bool ok = readJsonAsset(assetPath, doc->root, err);
+    if (ok && !doc->root.is_object()) {
+        err = {assetPath, "$", "a template is one object"};
+        ok = false;
     }
-    if (!doc->root.is_object()) {
-        report({{assetPath, "$", "a template is one object"}});
-        return {assetPath, nullptr};
+    if (!ok) {
+        doc.reset();
+        fresh = true;
+        report({err});
     }
     auto& c = caches();
     std::lock_guard lock(c.mutex);
     c.templates[assetPath] = doc;
     return {assetPath, doc};
+}
+}  // namespace
+
+Template loadTemplate(const std::string& assetPath) {
+    bool fresh = false;
+    return loadTemplateOnce(assetPath, fresh);
 }
 
 namespace {
@@ -890,7 +919,12 @@ SceneObject* buildCopy(const Template& t, Scene& scene, Transform* parent) {
 
 SceneObject* instantiate(const Template& t, Transform* parent) {
     if (!t) {
-        Log::error("instantiate: empty template" + (t.path.empty() ? std::string() : " '" + t.path + "'"));
+        // A template that failed to load has said why already; one line per caller's path is enough.
+        static std::mutex m;
+        static std::set<std::string> told;
+        std::lock_guard lock(m);
+        if (told.insert(t.path).second)
+            Log::error("instantiate: empty template" + (t.path.empty() ? std::string() : " '" + t.path + "'"));
         return nullptr;
     }
     Engine& e = Engine::current();
@@ -914,9 +948,9 @@ SceneObject* instantiate(const Template& t, const Vector3& position, const Quate
 std::shared_ptr<ParsedScene> JsonSceneSource::parse(const std::string& path, std::string& error) {
     auto s = std::make_shared<JsonScene>();
     s->path = path;
-    std::string why;
-    if (!readJsonAsset(path, s->doc, why)) {
-        error = path + ": " + why;
+    LoadError err;
+    if (!readJsonAsset(path, s->doc, err)) {
+        error = err.text();
         return nullptr;
     }
     if (!s->doc.is_object() || !s->doc.contains("objects") || !s->doc["objects"].is_array()) {

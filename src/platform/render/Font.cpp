@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
@@ -18,6 +19,107 @@ struct FontFace::Info {
 
 FontFace::~FontFace() = default;
 
+namespace {
+
+// The rasteriser trusts every offset in the file; an empty, cut or damaged one would have it read
+// past the end. This walks what it will read: the table directory, the tables it needs, and the
+// glyph offsets.
+bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
+    const size_t n = d.size();
+    const auto u16 = [&](size_t at) { return static_cast<uint32_t>(d[at] << 8 | d[at + 1]); };
+    const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    if (n < 12) {
+        why = n == 0 ? "it is empty" : "it is too short";
+        return false;
+    }
+    size_t base = 0;
+    if (u32(0) == 0x74746366) {  // "ttcf": a collection; face 0 is the one used
+        if (n < 16) {
+            why = "its collection header is cut";
+            return false;
+        }
+        base = u32(12);
+        if (base > n - 12) {
+            why = "its first face lies past the end";
+            return false;
+        }
+    }
+    const uint32_t version = u32(base);
+    if (version != 0x00010000 && version != 0x74727565 && version != 0x4F54544F) {
+        why = "it does not start like a TrueType or OpenType font";
+        return false;
+    }
+    const size_t tables = u16(base + 4);
+    if (base + 12 + 16 * tables > n) {
+        why = "its table directory is cut";
+        return false;
+    }
+    struct Table {
+        size_t offset = 0, length = 0;
+        bool found = false;
+    };
+    std::map<std::string, Table> t;
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t r = base + 12 + 16 * i;
+        const std::string tag(reinterpret_cast<const char*>(&d[r]), 4);
+        const size_t off = u32(r + 8), len = u32(r + 12);
+        if (off > n || len > n - off) {
+            why = "its table '" + tag + "' lies past the end";
+            return false;
+        }
+        t[tag] = {off, len, true};
+    }
+    const bool outlines = t["glyf"].found && t["loca"].found;
+    for (const char* need : {"cmap", "head", "hhea", "hmtx", "maxp"}) {
+        if (!t[need].found) {
+            why = std::string("it has no '") + need + "' table";
+            return false;
+        }
+    }
+    if (!outlines && !t["CFF "].found) {
+        why = "it has no glyph outlines";
+        return false;
+    }
+    const Table head = t["head"], hhea = t["hhea"], maxp = t["maxp"], hmtx = t["hmtx"], cmap = t["cmap"];
+    if (head.length < 54 || hhea.length < 36 || maxp.length < 6 || cmap.length < 4) {
+        why = "a required table is cut";
+        return false;
+    }
+    const size_t glyphs = u16(maxp.offset + 4);
+    if (hmtx.length < 4 * static_cast<size_t>(u16(hhea.offset + 34))) {
+        why = "its horizontal metrics are cut";
+        return false;
+    }
+    const size_t maps = u16(cmap.offset + 2);
+    if (4 + 8 * maps > cmap.length) {
+        why = "its character map is cut";
+        return false;
+    }
+    for (size_t i = 0; i < maps; ++i)
+        if (u32(cmap.offset + 4 + 8 * i + 4) >= cmap.length) {
+            why = "its character map points past its end";
+            return false;
+        }
+    if (outlines) {
+        const Table loca = t["loca"], glyf = t["glyf"];
+        const bool longOffsets = u16(head.offset + 50) != 0;
+        if (loca.length < (glyphs + 1) * (longOffsets ? 4 : 2)) {
+            why = "its glyph index is cut";
+            return false;
+        }
+        for (size_t g = 0; g <= glyphs; ++g) {
+            const size_t at = longOffsets ? u32(loca.offset + 4 * g) : 2 * static_cast<size_t>(u16(loca.offset + 2 * g));
+            if (at > glyf.length) {
+                why = "a glyph lies past the end of its outlines";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::unique_ptr<FontFace> FontFace::load(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -26,6 +128,11 @@ std::unique_ptr<FontFace> FontFace::load(const std::string& path, std::string& e
     }
     std::unique_ptr<FontFace> f(new FontFace());
     f->data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string why;
+    if (!checkFontData(f->data_, why)) {
+        error = "the font '" + path + "' cannot be used: " + why;
+        return nullptr;
+    }
     f->info_ = std::make_unique<Info>();
     const int offset = stbtt_GetFontOffsetForIndex(f->data_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&f->info_->font, f->data_.data(), offset)) {
@@ -130,11 +237,20 @@ bool FontLibrary::load(std::string& error) {
         }
         return std::string("/usr/share/fonts/truetype/dejavu/") + file;
     };
-    regular_ = FontFace::load(pick("DejaVuSans.ttf"), error);
-    if (!regular_) return false;
-    std::string boldError;
+    std::string regularError, boldError;
+    regular_ = FontFace::load(pick("DejaVuSans.ttf"), regularError);
     bold_ = FontFace::load(pick("DejaVuSans-Bold.ttf"), boldError);
-    if (!bold_) Log::warning(boldError + "; bold text uses the regular face");
+    if (!regular_ && !bold_) {
+        error = regularError + "; " + boldError;
+        return false;
+    }
+    // One good face draws all the text.
+    if (!regular_) {
+        Log::error(regularError + "; all text uses the bold face");
+        regular_ = std::move(bold_);
+    } else if (!bold_) {
+        Log::warning(boldError + "; bold text uses the regular face");
+    }
     return true;
 }
 

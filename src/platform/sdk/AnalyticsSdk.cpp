@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -49,8 +50,9 @@ void append(nlohmann::json ev) {
     auto& s = st();
     std::lock_guard lock(s.mutex);
     if (!s.initialized) Log::warning("analytics event before the analytics SDK was initialised");
-    ev["seq"] = ++s.count;
-    s.last = ev.dump();
+    if (s.count < std::numeric_limits<int>::max()) ++s.count;
+    ev["seq"] = s.count;
+    s.last = ev.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     if (s.dir.empty()) return;
     std::ofstream out(std::filesystem::path(s.dir) / "analytics.jsonl", std::ios::app);
     if (out) out << s.last << '\n';

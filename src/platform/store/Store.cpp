@@ -60,13 +60,14 @@ bool sameValue(const Store::Value& a, const Store::Value& b) {
     return a == b;
 }
 
-// The file's contents cannot be used (rather than the disk or the directory failing us).
+// The file's contents cannot be used (rather than the disk or the directory failing us). A file
+// that cannot be opened at all (no permission, a directory where its log belongs) says nothing
+// about its contents: moving it aside would reset a healthy store.
 bool meansBrokenFile(int rc) {
     switch (rc & 0xff) {
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
         case SQLITE_FORMAT:
-        case SQLITE_CANTOPEN:
             return true;
         default:
             return false;
@@ -187,12 +188,19 @@ std::optional<OpenError> loadAll(sqlite3* db, Values& values) {
     int rc = SQLITE_OK;
     const StmtPtr select = prepare(db, kSelectAll, rc);
     if (rc != SQLITE_OK) return OpenError{meansBrokenFile(rc), errorText(db, rc)};
+    // One bad row (a tool's edit, a value out of range) costs that key only, not the whole store.
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
         const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
-        if (!key) return OpenError{true, "a key is missing"};
+        if (!key) {
+            Log::error("store: a row without a key cannot be read; skipped");
+            continue;
+        }
         std::string keyText(key, static_cast<size_t>(sqlite3_column_bytes(select.get(), 0)));
         auto value = decodeRow(select.get());
-        if (!value) return OpenError{true, "the value of key \"" + keyText + "\" cannot be read"};
+        if (!value) {
+            Log::error("store: the value of key \"" + keyText + "\" cannot be read; the key is skipped");
+            continue;
+        }
         values.emplace(std::move(keyText), std::move(*value));
     }
     if (rc != SQLITE_DONE) return OpenError{meansBrokenFile(rc), errorText(db, rc)};

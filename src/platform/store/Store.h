@@ -19,8 +19,10 @@ public:
         Value value;
     };
 
-    // Opens or creates the database file. A file that cannot be opened or read is moved aside
-    // (a clear log line names both paths) and a fresh store is created in its place.
+    // Opens or creates the database file. A damaged file is moved aside (a clear log line names
+    // both paths) and a fresh store is created in its place; a row that cannot be read is skipped
+    // with a log line. A file the environment keeps from opening or writing (permissions, a
+    // directory in the way) is left as it is: the run keeps what it could read, in memory.
     static std::unique_ptr<Store> open(const std::string& path);
     // A store that lives only in memory (tests, tools).
     static std::unique_ptr<Store> openInMemory();

@@ -17,7 +17,7 @@ const char* kNames[] = {"Ayla", "Baran", "Cem",  "Deniz", "Ece",   "Emre", "Kaan
                         "Lina", "Omar",  "Noah", "Mia",   "Ivan",  "Yuki", "Paulo", "Sara", "Tariq", "Hana",
                         "Leo",  "Nora",  "Ravi", "Elif",  "Oskar", "Maya", "Jonas", "Aiko", "Diego", "Ines"};
 std::string nameFor(int rank) {
-    return kNames[static_cast<size_t>(std::abs(rank * 7 + 3)) % std::size(kNames)];
+    return kNames[static_cast<size_t>(std::abs(int64_t{rank} * 7 + 3)) % std::size(kNames)];
 }
 }  // namespace
 

@@ -301,17 +301,53 @@ void InputField::focus() {
     focused_ = true;
 }
 
+namespace {
+// The length of the well-formed UTF-8 sequence at s[i], or 0 when the bytes there are not one
+// (a stray continuation byte, a cut sequence, an overlong or surrogate form).
+size_t utf8SequenceAt(const std::string& s, size_t i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) return 1;
+    size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+    const unsigned char c1 = b(i + 1);
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F))
+        return 0;
+    return n;
+}
+
+size_t utf8Characters(const std::string& s) {
+    size_t count = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++count;
+    return count;
+}
+}  // namespace
+
+// The limit counts characters, and text only ever gains whole ones: a field cut inside a character
+// would hold bytes that are not text at all.
 void InputField::typeText(const std::string& s) {
     const std::string before = text;
-    for (char ch : s) {
+    size_t count = utf8Characters(text);
+    for (size_t i = 0; i < s.size();) {
+        const char ch = s[i];
         if (ch == '\n' || ch == '\r') {
             refresh();
             if (text != before) onValueChanged.invoke(text);
             endEdit();
             return;
         }
-        if (characterLimit > 0 && static_cast<int>(text.size()) >= characterLimit) break;
-        text += ch;
+        const size_t n = utf8SequenceAt(s, i);
+        if (n == 0) {
+            ++i;  // not text: dropped
+            continue;
+        }
+        if (characterLimit > 0 && count >= static_cast<size_t>(characterLimit)) break;
+        text.append(s, i, n);
+        ++count;
+        i += n;
     }
     refresh();
     if (text != before) onValueChanged.invoke(text);

@@ -308,16 +308,6 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFileCase{"WrongColumns", [](const fs::path& db) { execSql(db, "CREATE TABLE prefs(k, v)"); }},
         BrokenFileCase{"SomeoneElsesDatabase",
                        [](const fs::path& db) { execSql(db, "CREATE TABLE scores(s)"); }},
-        BrokenFileCase{"UnknownKind",
-                       [](const fs::path& db) {
-                           {
-                               const auto store = Store::open(db.string());
-                               store->setInt("a", 1);
-                               ASSERT_TRUE(store->commit());
-                           }
-                           execSql(db, "UPDATE prefs SET kind = 9");
-                       }},
-        BrokenFileCase{"DirectoryInTheWay", [](const fs::path& db) { fs::create_directory(db); }},
         BrokenFileCase{"FirstBrokenNameTaken",
                        [](const fs::path& db) {
                            writeBytes(db.string() + ".broken-1", "earlier");
@@ -400,6 +390,109 @@ INSTANTIATE_TEST_SUITE_P(
                                          return db.string();
                                      }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the environment does to a healthy store (a directory in the way, no right to read) says
+// nothing about its contents: the file stays where it is and the run keeps what it could read.
+struct EnvironmentCase {
+    const char* name;
+    std::function<void(const fs::path& db)> make;
+    bool valuesReadable;
+};
+
+void PrintTo(const EnvironmentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EnvironmentInTheWay : public StoreTest, public ::testing::WithParamInterface<EnvironmentCase> {};
+
+void storeWithA(const fs::path& db) {
+    const auto store = Store::open(db.string());
+    store->setInt("a", 1);
+    EXPECT_TRUE(store->commit());
+}
+
+TEST_P(EnvironmentInTheWay, LeavesTheFileAndKeepsChangesInMemory) {
+    const fs::path db = dbPath();
+    GetParam().make(db);
+    const std::string before = fs::is_regular_file(db) ? readBytes(db) : "";
+    const bool valuesReadable = GetParam().valuesReadable;
+    const std::string path = dbPath();
+    // In a child, which as root gives its rights up: root may read any file.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                                   setresuid(65534, 65534, 65534) != 0)) {
+                std::_Exit(2);
+            }
+            bool ok = false;
+            {
+                const auto store = Store::open(path);
+                const auto errors = logged(LogLevel::Error);
+                ok = store->inMemory() && errors.size() == 1 && errors[0].find(path) != std::string::npos &&
+                     errors[0].find("moved") == std::string::npos;
+                ok = ok && store->getInt("a") == (valuesReadable ? 1 : 0);
+                store->setInt("b", 2);
+                ok = ok && store->commit() && store->getInt("b") == 2;
+            }
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(fs::exists(path + ".broken-1")) << "a healthy store was moved aside";
+    std::error_code ec;
+    fs::permissions(db, fs::perms::owner_all, ec);
+    if (!before.empty()) {
+        EXPECT_TRUE(readBytes(db) == before) << "the file changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    store, EnvironmentInTheWay,
+    ::testing::Values(EnvironmentCase{"DirectoryInTheWay", [](const fs::path& db) { fs::create_directory(db); }, false},
+                      EnvironmentCase{"DirectoryWhereTheLogBelongs",
+                                      [](const fs::path& db) {
+                                          storeWithA(db);
+                                          fs::create_directory(db.string() + "-wal");
+                                      },
+                                      true},
+                      EnvironmentCase{"FileWithoutReadPermission",
+                                      [](const fs::path& db) {
+                                          storeWithA(db);
+                                          fs::permissions(db, fs::perms::none);
+                                      },
+                                      false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A row that cannot be read costs its key, with one log line; the rest of the store is kept.
+TEST_F(store, AnUnreadableRowIsSkippedAndTheRestKept) {
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"unknownKind", "UPDATE prefs SET kind = 9 WHERE key = 'bad'"},
+        {"intOutOfRange", "UPDATE prefs SET ivalue = 1099511627776 WHERE key = 'bad'"},
+        {"blobValue", "UPDATE prefs SET kind = 2, ivalue = NULL, svalue = x'00ff' WHERE key = 'bad'"},
+        {"floatBitsOutOfRange", "UPDATE prefs SET kind = 1, ivalue = -5 WHERE key = 'bad'"},
+    };
+    for (const auto& [name, sql] : rows) {
+        SCOPED_TRACE(name);
+        fs::remove(dbPath());
+        {
+            const auto store = Store::open(dbPath());
+            store->setInt("bad", 1);
+            store->setInt("money", 500);
+            store->setString("nickname", "Ana");
+            ASSERT_TRUE(store->commit());
+        }
+        execSql(dbPath(), sql);
+        logStart_ = Log::lastSeq();
+        const auto store = Store::open(dbPath());
+        EXPECT_FALSE(store->inMemory());
+        EXPECT_FALSE(store->hasKey("bad"));
+        EXPECT_EQ(store->getInt("money"), 500);
+        EXPECT_EQ(store->getString("nickname"), "Ana");
+        const auto errors = logged(LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("\"bad\""), std::string::npos) << errors[0];
+        EXPECT_FALSE(fs::exists(dbPath() + ".broken-1"));
+    }
+}
 
 struct CommitFailureCase {
     const char* name;

@@ -1,0 +1,192 @@
+// Hostile and broken input through the real binary: every case ends with a clear message and the
+// usual exit code, never a crash, a hang or a lost value.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "e2e/GameBinary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class hardening : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) /
+              ("ruttrack-hard-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    void write(const std::string& name, const std::string& text) const {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    // A copy of the game's assets to break; runs with `inCopy()` use it.
+    void copyAssets() const {
+        fs::copy(RUT_ASSETS_DIR, dir / "assets", fs::copy_options::recursive);
+    }
+    std::string inCopy() const { return "env RUT_ASSETS_DIR=" + path("assets") + " "; }
+    std::string common() const { return "--headless --data-dir " + path("data"); }
+
+    std::vector<json> trace(const std::string& name) const {
+        std::vector<json> out;
+        std::ifstream in(dir / name);
+        for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
+        return out;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(hardening, BadScriptsAreRefusedBeforeTheRunWithTheirPlace) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"number too large for a double", R"([{"at": 1e400, "quit": true}])", {"$[0].at", "number overflow"}},
+        {"syntax error", R"([{"frame": 1, "quit": tru}])", {"$[0].quit", "parse error"}},
+        {"time past any run", R"([{"at": 1e300, "quit": true}])", {"action 0", "\"at\" is a number of seconds from 0 to"}},
+        {"frame past any run", R"([{"frame": 9223372036854775807, "quit": true}])", {"action 0", "\"frame\""}},
+        {"not a number at all", R"([{"at": -0.0001, "quit": true}])", {"action 0", "\"at\""}},
+        {"nested past the limit", std::string(300, '[') + std::string(300, ']'), {"nested deeper than"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("s.json", c.text);
+        const auto r = e2etest::runGame(common() + " --frames 5 --script " + path("s.json"));
+        EXPECT_EQ(r.code, 2) << r.out;
+        EXPECT_NE(r.out.find(path("s.json")), std::string::npos) << r.out;
+        for (const auto& s : c.said) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    }
+}
+
+TEST_F(hardening, AScriptThatNeverEndsIsCutAtItsSizeLimit) {
+    const auto r = e2etest::runGame(common() + " --frames 5 --script /dev/zero");
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find("a script is at most"), std::string::npos) << r.out;
+}
+
+TEST_F(hardening, BadOptionValuesAreRefused) {
+    for (const char* args : {"--trace-every 4294967296", "--seconds nan", "--pref x=float:1e300"}) {
+        SCOPED_TRACE(args);
+        const auto r = e2etest::runGame(common() + " " + args);
+        EXPECT_EQ(r.code, 2) << r.out;
+    }
+}
+
+TEST_F(hardening, VersionIsPrinted) {
+    const auto r = e2etest::runGame("--version");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("ruttrack ", 0), 0u) << r.out;
+}
+
+TEST_F(hardening, AnyStoredStringGoesIntoTheTrace) {
+    // Half a character, a stray continuation byte and a byte that is never UTF-8.
+    // The shell passes the bytes through as they are.
+    const auto run = e2etest::runGame(common() + " --frames 20 --pref 'nickname=str:ab\xc4' --pref 'other=str:\x80\xff'" +
+                                      " --trace " + path("t.jsonl") + " --trace-every 10");
+    EXPECT_EQ(run.code, 0) << run.out;
+    auto t = trace("t.jsonl");
+    ASSERT_FALSE(t.empty());
+    EXPECT_TRUE(t.back().value("final", false));
+    EXPECT_TRUE(t.back()["prefs"]["nickname"].get<std::string>().rfind("ab", 0) == 0);
+}
+
+TEST_F(hardening, TheNicknameFieldCutsOnCharacters) {
+    // Sixteen characters fit the field, which starts with "Player"; each typed one is two bytes.
+    write("s.json", R"([
+        {"frame": 10, "click": "NicknameField"},
+        {"frame": 11, "text": "ÇĞİÖŞÜçğıöşüÇĞİÖŞÜ"},
+        {"frame": 12, "text": "\n"},
+        {"frame": 20, "quit": true}
+    ])");
+    const auto r = e2etest::runGame(common() + " --pref isMenuBtClicked=int:1 --script " + path("s.json") +
+                                    " --trace " + path("t.jsonl") + " --trace-every 100");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto t = trace("t.jsonl");
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back()["prefs"]["nickname"], "PlayerÇĞİÖŞÜçğıö");
+}
+
+TEST_F(hardening, ABadBuildListStopsWithItsPlace) {
+    copyAssets();
+    struct Case {
+        const char* text;
+        const char* said;
+    };
+    for (const Case c : {Case{R"({"scenes": [1e400]})", "$.scenes[0]"}, Case{R"({"scenes": []})", "names no scene"}}) {
+        SCOPED_TRACE(c.text);
+        write("assets/scenes/build.json", c.text);
+        const auto r = e2etest::runGame(common() + " --frames 5", inCopy());
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_NE(r.out.find("build.json"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(hardening, ALevelThatDoesNotLoadIsSkippedWithOneError) {
+    copyAssets();
+    write("assets/scenes/Level1.json", R"({"objects": [{"name": "Cut")");
+    const auto r = e2etest::runGame(common() + " --frames 120 --trace " + path("t.jsonl") + " --trace-every 60",
+                                    inCopy());
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto t = trace("t.jsonl");
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back()["scene"], "Level2");
+    EXPECT_EQ(t.back()["prefs"]["scene"], 1);
+    int errors = 0;
+    for (auto& line : t)
+        for (auto& l : line["log"])
+            if (l["level"] == "error") {
+                ++errors;
+                EXPECT_NE(l["text"].get<std::string>().find("Level1"), std::string::npos) << l;
+            }
+    EXPECT_EQ(errors, 1);
+    // One progression event: the start of Level2; the level that never started sends none.
+    std::ifstream events(dir / "data/analytics.jsonl");
+    int progression = 0;
+    for (std::string line; std::getline(events, line);) progression += json::parse(line)["event"] == "progression";
+    EXPECT_EQ(progression, 1);
+}
+
+TEST_F(hardening, NoLevelLoadingEndsAHeadlessRunWithExitOne) {
+    copyAssets();
+    for (int i = 1; i <= 8; ++i)
+        write("assets/scenes/Level" + std::to_string(i) + ".json", i % 2 ? "[]" : R"({"objects": 5})");
+    const auto r = e2etest::runGame(common() + " --autopilot --seconds 30", inCopy());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("no level of the play order loads"), std::string::npos) << r.out;
+}
+
+TEST_F(hardening, BalancesSaturateRatherThanWrap) {
+    write("s.json", R"([
+        {"frame": 15, "click": "TapToStartButton"},
+        {"frame": 20, "key": "P"},
+        {"frame": 100, "click": "ContinueButton"},
+        {"frame": 160, "quit": true}
+    ])");
+    const auto r = e2etest::runGame(common() + " --pref money=int:2147483640 --pref loopCountgame=int:2147483647" +
+                                    " --script " + path("s.json") + " --trace " + path("t.jsonl") +
+                                    " --trace-every 1000");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto t = trace("t.jsonl");
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back()["prefs"]["money"], INT_MAX);
+    EXPECT_EQ(t.back()["prefs"]["loopCountgame"], INT_MAX);
+}
+
+}  // namespace
