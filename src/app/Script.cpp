@@ -106,7 +106,7 @@ bool parseScript(const std::string& text, int fps, std::vector<ScriptAction>& ou
             if (!v.is_string() || (a.key = rut::keyFromName(v.get<std::string>())) == rut::Key::None) {
                 std::string names;
                 for (auto& n : rut::allKeyNames()) names += (names.empty() ? "" : " ") + n;
-                error = at + "unknown key " + v.dump() + " (keys: " + names + ")";
+                error = at + "unknown key " + rut::dumpJson(v) + " (keys: " + names + ")";
                 return false;
             }
         } else if (actionKey == "click") {

@@ -5,6 +5,7 @@
 
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
+#include "platform/data/JsonText.h"
 #include "platform/data/Reflect.h"
 
 namespace rut {
@@ -62,7 +63,7 @@ void readInlineOrPath(std::shared_ptr<T>& m, const Json& j, LoadContext& ctx) {
         auto rec = std::make_shared<T>();
         if (j.contains("type") && j["type"] != T::kTypeName) {
             auto g = ctx.push("type");
-            ctx.error("holds a " + j["type"].dump() + ", expected " + T::kTypeName);
+            ctx.error("holds a " + dumpJson(j["type"]) + ", expected " + T::kTypeName);
             return;
         }
         readRecord(rec.get(), typeInfoOf<T>(), j, ctx, {"type"});

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/data/Assets.h"
+#include "platform/data/JsonText.h"
 #include "platform/data/Reflect.h"
 
 namespace rut {
@@ -266,10 +267,9 @@ std::shared_ptr<AssetBundle> AssetBundle::fromMemory(const std::string& name, st
         return nullptr;
     }
     Json manifest;
-    try {
-        manifest = Json::parse(m->second);
-    } catch (const Json::parse_error&) {
-        why = "the manifest is not JSON";
+    JsonTextError je;
+    if (!parseJsonText(m->second, manifest, je)) {
+        why = "the manifest is not JSON: " + je.jsonPath + ": " + je.reason;
         return nullptr;
     }
     if (!manifest.is_object() || !manifest.contains("assets") || !manifest["assets"].is_array() ||
@@ -281,7 +281,7 @@ std::shared_ptr<AssetBundle> AssetBundle::fromMemory(const std::string& name, st
     for (auto& a : manifest["assets"]) {
         std::string clean;
         if (!a.is_string() || !cleanPath(a.get<std::string>(), clean, why)) {
-            why = "the manifest names an asset it may not: " + (a.is_string() ? a.get<std::string>() : a.dump());
+            why = "the manifest names an asset it may not: " + (a.is_string() ? a.get<std::string>() : dumpJson(a));
             return nullptr;
         }
         if (!files.count(clean)) {
@@ -391,9 +391,8 @@ bool AssetBundle::checkModel(const std::string& entry, std::string& why) {
         jsonText = d;
     }
     Json g;
-    try {
-        g = Json::parse(jsonText);
-    } catch (const Json::parse_error&) {
+    JsonTextError je;
+    if (!parseJsonText(jsonText, g, je)) {
         why = "'" + entry + "' is not a model";
         return false;
     }
@@ -440,10 +439,9 @@ bool AssetBundle::checkTemplate(const std::string& entry, std::vector<std::strin
         return false;
     }
     Json doc;
-    try {
-        doc = Json::parse(files_[entry]);
-    } catch (const Json::parse_error&) {
-        why = "'" + entry + "' is not a template (not JSON)";
+    JsonTextError je;
+    if (!parseJsonText(files_[entry], doc, je)) {
+        why = "'" + entry + "' is not a template (not JSON): " + je.jsonPath + ": " + je.reason;
         return false;
     }
     if (!doc.is_object()) {
@@ -534,7 +532,7 @@ bool AssetBundle::checkTemplate(const std::string& entry, std::vector<std::strin
     const bool ok = node(doc, "$");
     visiting.pop_back();
     if (!ok) return false;
-    if (!writeFile(dir_ / entry, doc.dump())) {
+    if (!writeFile(dir_ / entry, dumpJson(doc))) {
         why = "cannot unpack '" + entry + "'";
         return false;
     }

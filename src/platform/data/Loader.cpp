@@ -307,7 +307,7 @@ std::shared_ptr<void> loadAssetRecord(const std::string& path, const TypeInfo& i
     LoadContext sub(path, errors);
     if (j.is_object() && j.contains("type") && j["type"] != info.name) {
         auto g = sub.push("type");
-        sub.error("asset holds a " + j["type"].dump() + ", expected " + info.name);
+        sub.error("asset holds a " + dumpJson(j["type"]) + ", expected " + info.name);
         report(errors);
         ctx.error("asset '" + path + "' is not a " + info.name);
         return nullptr;
