@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 
 #include "game/Level.h"
 #include "game/MainManager.h"
@@ -52,18 +53,63 @@ struct Seen {
     rut::SceneObject* claimButton = nullptr;
 };
 
+const char* const kWatched[] = {"TapToStartButton", "SteeringWheel", "WinPanel",
+                                "ContinueButton",   "FailPanel",     "ClaimButton"};
+constexpr size_t kWatchedCount = sizeof kWatched / sizeof kWatched[0];
+// Objects may be renamed without being created; a walk this often catches that.
+constexpr int kRewalkFrames = 60;
+
+// The objects bearing the names the driver looks for, in scene order, found by walking the scenes
+// only when objects came or moved (or now and then): a walk compares every object's name.
+struct NameIndex {
+    std::vector<rut::Ref<rut::SceneObject>> named[kWatchedCount];
+    const rut::Engine* engine = nullptr;
+    uint64_t seenChange = 0;
+    int walkedAt = 0;
+
+    void refresh() {
+        rut::Engine& e = rut::Engine::current();
+        const int frame = e.time().frameCount;
+        if (&e == engine && e.objectsChanged() == seenChange && frame >= walkedAt &&
+            frame - walkedAt < kRewalkFrames)
+            return;
+        engine = &e;
+        seenChange = e.objectsChanged();
+        walkedAt = frame;
+        for (auto& v : named) v.clear();
+        e.forEachObject([&](rut::SceneObject& o) {
+            for (size_t i = 0; i < kWatchedCount; ++i)
+                if (o.name == kWatched[i]) named[i].emplace_back(&o);
+        });
+    }
+    // The first visible object of that name.
+    rut::SceneObject* visible(size_t i) const {
+        for (const auto& r : named[i])
+            if (r && r->name == kWatched[i] && rut::UISystem::isVisibleUI(*r)) return r.get();
+        return nullptr;
+    }
+    rut::SceneObject* visible(const char* name) const {
+        for (size_t i = 0; i < kWatchedCount; ++i)
+            if (std::string_view(kWatched[i]) == name) return visible(i);
+        return nullptr;
+    }
+};
+
+NameIndex& names() {
+    static NameIndex index;
+    return index;
+}
+
 Seen lookAround() {
+    NameIndex& n = names();
+    n.refresh();
     Seen s;
-    rut::Engine::current().forEachObject([&](rut::SceneObject& o) {
-        rut::SceneObject** slot = o.name == "TapToStartButton" ? &s.tapToStart
-                                  : o.name == "SteeringWheel"  ? &s.wheel
-                                  : o.name == "WinPanel"       ? &s.winPanel
-                                  : o.name == "ContinueButton" ? &s.continueButton
-                                  : o.name == "FailPanel"      ? &s.failPanel
-                                  : o.name == "ClaimButton"    ? &s.claimButton
-                                                               : nullptr;
-        if (slot && !*slot && rut::UISystem::isVisibleUI(o)) *slot = &o;
-    });
+    s.tapToStart = n.visible(size_t{0});
+    s.wheel = n.visible(size_t{1});
+    s.winPanel = n.visible(size_t{2});
+    s.continueButton = n.visible(size_t{3});
+    s.failPanel = n.visible(size_t{4});
+    s.claimButton = n.visible(size_t{5});
     return s;
 }
 
@@ -120,10 +166,8 @@ float Autopilot::wantedWheelAngle(float yawErrorDeg, float maxAngle) {
 }
 
 bool Autopilot::click(const char* name) {
-    rut::SceneObject* target = nullptr;
-    rut::Engine::current().forEachObject([&](rut::SceneObject& o) {
-        if (!target && o.name == name && rut::UISystem::isVisibleUI(o)) target = &o;
-    });
+    names().refresh();
+    rut::SceneObject* target = names().visible(name);
     Vector2 p;
     if (!target || !rut::UISystem::screenCenterOf(*target, p)) return false;
     rut::Input::queuePointer({PointerInput::Kind::Down, kTapFinger, p});

@@ -388,7 +388,11 @@ const TypeInfo& typeInfoOf() {
         T::reflect(b);
         if constexpr (std::is_base_of_v<Component, T> && std::is_default_constructible_v<T> &&
                       !std::is_abstract_v<T>) {
-            i.createComponent = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+            i.createComponent = [] {
+                auto c = std::make_unique<T>();
+                detail::describeComponent<T>(*c);
+                return std::unique_ptr<Component>(std::move(c));
+            };
         }
         return i;
     }();

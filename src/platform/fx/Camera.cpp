@@ -17,16 +17,59 @@ void Camera::reflect(TypeBuilder<Camera>& t) {
         .field("orthographicSize", &Camera::orthographicSize);
 }
 
-Camera* Camera::main() {
-    Engine* e = Engine::currentOrNull();
-    if (!e) return nullptr;
+namespace {
+// The enabled cameras and the engine each was enabled in: main() is asked every frame by the name
+// tags and the indicator, and there is one camera nearly always.
+struct EnabledCamera {
+    Camera* camera;
+    Engine* engine;
+};
+std::vector<EnabledCamera>& enabledCameras() {
+    static std::vector<EnabledCamera> cameras;
+    return cameras;
+}
+
+void forgetCamera(const Camera* camera) {
+    std::erase_if(enabledCameras(), [camera](const EnabledCamera& c) { return c.camera == camera; });
+}
+
+Camera* mainBySceneOrder(Engine& e) {
     Camera* first = nullptr;
-    for (Camera* c : e->findObjectsOfType<Camera>()) {
+    for (Camera* c : e.findObjectsOfType<Camera>()) {
         if (!c->isActiveAndEnabled()) continue;
         if (c->isMain) return c;
         if (!first) first = c;
     }
     return first;
+}
+}  // namespace
+
+// Freed without its disable notice (a scene torn down in haste): it must not stay listed.
+Camera::~Camera() { forgetCamera(this); }
+
+void Camera::onEnable() { enabledCameras().push_back({this, Engine::currentOrNull()}); }
+
+void Camera::onDisable() { forgetCamera(this); }
+
+Camera* Camera::main() {
+    Engine* e = Engine::currentOrNull();
+    if (!e) return nullptr;
+    Camera* only = nullptr;
+    Camera* marked = nullptr;
+    int candidates = 0, marks = 0;
+    for (const EnabledCamera& c : enabledCameras()) {
+        if (c.engine != e || !c.camera->isActiveAndEnabled()) continue;
+        ++candidates;
+        only = c.camera;
+        if (c.camera->isMain) {
+            ++marks;
+            marked = c.camera;
+        }
+    }
+    if (marks == 1) return marked;
+    if (candidates <= 1) return only;
+    // Several to choose from by their order in the scenes: rare enough to walk the scenes for.
+    return mainBySceneOrder(*e);
 }
 
 Matrix4 Camera::viewMatrix() const {

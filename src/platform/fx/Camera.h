@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "platform/core/Color.h"
 #include "platform/core/Vector2.h"
 #include "platform/core/Vector3.h"
@@ -20,6 +22,10 @@ public:
 
     // The active camera marked isMain, else the first active camera; null when there is none.
     static Camera* main();
+
+    ~Camera() override;
+    void onEnable() override;
+    void onDisable() override;
 
     Matrix4 viewMatrix() const;
     Matrix4 projectionMatrix(float aspect) const;

@@ -8,6 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/TriggerDispatcher.h"
 #include "platform/scene/SceneObject.h"
 
 namespace rut {
@@ -185,7 +186,7 @@ btQuaternion jointBasis(const Vector3& axis, const Vector3& secondary) {
 PhysicsWorld::Impl::Impl() {
     matrix.fill(~0u);
     config = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher = std::make_unique<TriggerDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
@@ -417,9 +418,9 @@ void PhysicsWorld::Impl::buildObject(ColliderState& c) {
     if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     const btTransform pose = shapePose(c);
     if (c.body) {
-        // A trigger riding on a body: moved by us every step, never asleep.
+        // A trigger riding on a body: moved by us every step, asleep while its body is.
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-        o->setActivationState(DISABLE_DEACTIVATION);
+        o->setActivationState(ACTIVE_TAG);
         c.localPose = poseOf(c.body->rb->transform()).inverse() * pose;
         c.stamp = pathStamp(c);
     } else {
@@ -612,19 +613,22 @@ void PhysicsWorld::Impl::moveCenterOfMass(BodyState& b) {
 void PhysicsWorld::Impl::applyBodySettings(BodyState& b) {
     btRigidBody& body = *b.body;
     const Rigidbody& rb = *b.rb;
+    const bool wasKinematic = body.isKinematicObject();
     int flags = body.getCollisionFlags() &
                 ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (rb.isKinematic_) {
         body.setMassProps(0, btVector3(0, 0, 0));
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-        body.forceActivationState(DISABLE_DEACTIVATION);
     } else {
         const btScalar mass = atLeast(rb.mass_, kMinMass);
         body.setMassProps(mass, b.unitInertia * mass);
-        if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
     }
+    // A kinematic body left where it is sleeps like a resting one, so the pairs it is in cost
+    // nothing; moving it wakes it (sync()), and a body set free wakes at once.
+    if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
     body.setCollisionFlags(flags);
+    if (wasKinematic != rb.isKinematic_) body.activate(true);
     body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(btVector3(0, 0, 0));
     body.setDamping(0, 0);
@@ -742,6 +746,7 @@ void PhysicsWorld::Impl::sync() {
             if (b.body->isKinematicObject()) {
                 // Moving a kinematic body's transform moves it through the world, with velocity.
                 if (!b.moveTarget) b.body->setWorldTransform(pose);
+                b.body->activate(true);
             } else {
                 b.body->setWorldTransform(pose);
                 b.body->setInterpolationWorldTransform(pose);
@@ -749,8 +754,10 @@ void PhysicsWorld::Impl::sync() {
                 world->updateSingleAabb(b.body.get());
             }
         }
-        if (b.moveTarget && b.body->isKinematicObject())
+        if (b.moveTarget && b.body->isKinematicObject()) {
             b.body->setWorldTransform(*b.moveTarget * b.localFrame);
+            b.body->activate(true);
+        }
     }
     for (auto& cp : colliders) {
         ColliderState& c = *cp;
@@ -780,6 +787,13 @@ void PhysicsWorld::Impl::sync() {
                 const btTransform pose = bodyObjectPose(*c.body) * c.localPose;
                 c.object->setWorldTransform(pose);
                 c.object->setInterpolationWorldTransform(pose);
+                if (c.body->body->isActive()) {
+                    c.object->forceActivationState(ACTIVE_TAG);
+                } else if (c.object->isActive()) {
+                    // Its last move still reaches the broadphase: asleep, its bounds stay put.
+                    world->updateSingleAabb(c.object.get());
+                    c.object->forceActivationState(ISLAND_SLEEPING);
+                }
             }
         } else if (c.objectInWorld) {
             const uint64_t s = c.collider->transform().hierarchyChangeStamp();
@@ -1001,23 +1015,27 @@ void PhysicsWorld::Impl::deliver(const Ref<Collider>& self, const Ref<Collider>&
     if (Rigidbody* rb = s.attachedRigidbody(); rb && &rb->object() != &s.object())
         targets[1] = Ref<SceneObject>(&rb->object());
 
+    // Only components whose type has the hook hear of it; the notice is made once one does.
+    const uint32_t bit = (pair->trigger ? detail::kTriggerEnterHook : detail::kContactBeginHook) << phase;
+    bool made = false;
     Contact& contact = deliveryContact;
-    contact.points.clear();
-    contact.relativeVelocity = contact.impulse = Vector3::zero();
-    if (!pair->trigger) {
+    const auto make = [&] {
+        made = true;
+        contact.points.clear();
+        contact.relativeVelocity = contact.impulse = Vector3::zero();
+        if (pair->trigger) return;
         contact.thisCollider = self;
         contact.collider = other;
         contact.rigidbody = Ref<Rigidbody>(other->attachedRigidbody());
-        if (phase != 2) {
-            const float sign = selfIsA ? 1.0f : -1.0f;
-            contact.points.assign(
-                points.begin() + static_cast<std::ptrdiff_t>(pair->firstPoint),
-                points.begin() + static_cast<std::ptrdiff_t>(pair->firstPoint + pair->pointCount));
-            for (ContactPoint& p : contact.points) p.normal = p.normal * sign;
-            contact.relativeVelocity = pair->relativeVelocity * sign;
-            contact.impulse = pair->impulseOnA * sign;
-        }
-    }
+        if (phase == 2) return;
+        const float sign = selfIsA ? 1.0f : -1.0f;
+        contact.points.assign(
+            points.begin() + static_cast<std::ptrdiff_t>(pair->firstPoint),
+            points.begin() + static_cast<std::ptrdiff_t>(pair->firstPoint + pair->pointCount));
+        for (ContactPoint& p : contact.points) p.normal = p.normal * sign;
+        contact.relativeVelocity = pair->relativeVelocity * sign;
+        contact.impulse = pair->impulseOnA * sign;
+    };
     static constexpr const char* kContactHooks[] = {"onContactBegin", "onContactStay", "onContactEnd"};
     static constexpr const char* kTriggerHooks[] = {"onTriggerEnter", "onTriggerStay", "onTriggerExit"};
     const char* hook = pair->trigger ? kTriggerHooks[phase] : kContactHooks[phase];
@@ -1025,7 +1043,9 @@ void PhysicsWorld::Impl::deliver(const Ref<Collider>& self, const Ref<Collider>&
         if (!target || !target->activeInHierarchy()) continue;
         auto comps = std::move(deliveryScratch);
         comps.clear();
-        for (const auto& c : target->components()) comps.emplace_back(c.get());
+        for (const auto& c : target->components())
+            if (c->handles(bit)) comps.emplace_back(c.get());
+        if (!comps.empty() && !made) make();
         for (const Ref<Component>& ref : comps) {
             if (!ref || !ref->isActiveAndEnabled() || !other) continue;
             Component& c = *ref;

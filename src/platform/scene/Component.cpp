@@ -1,9 +1,55 @@
 #include "platform/scene/Component.h"
 
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
+
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 
 namespace rut {
+
+namespace detail {
+namespace {
+struct ComponentTypes {
+    std::mutex mutex;
+    std::unordered_map<std::type_index, uint32_t> index;
+    std::vector<uint32_t> hooks;
+    std::vector<bool> hooksKnown;
+};
+ComponentTypes& componentTypes() {
+    static ComponentTypes t;
+    return t;
+}
+}  // namespace
+
+uint32_t componentTypeIndex(const std::type_info& type, uint32_t hooks, bool hooksKnown) {
+    auto& t = componentTypes();
+    std::lock_guard lock(t.mutex);
+    auto [it, added] = t.index.emplace(std::type_index(type), static_cast<uint32_t>(t.hooks.size()));
+    const uint32_t i = it->second;
+    if (added) {
+        t.hooks.push_back(hooksKnown ? hooks : kAllHooks);
+        t.hooksKnown.push_back(hooksKnown);
+    } else if (hooksKnown && !t.hooksKnown[i]) {
+        t.hooks[i] = hooks;
+        t.hooksKnown[i] = true;
+    }
+    return i;
+}
+
+uint32_t componentTypeHooks(uint32_t index) {
+    auto& t = componentTypes();
+    std::lock_guard lock(t.mutex);
+    return index < t.hooks.size() ? t.hooks[index] : kAllHooks;
+}
+
+size_t componentTypeCount() {
+    auto& t = componentTypes();
+    std::lock_guard lock(t.mutex);
+    return t.hooks.size();
+}
+}  // namespace detail
 
 Component::~Component() { endLifetime(); }
 

@@ -101,25 +101,36 @@ SceneObject* Engine::findObject(std::string_view name) const {
 // ---------------------------------------------------------------------------------------------
 // Components and their hooks
 
-void Engine::safeCall(Component& c, const char* hook, const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& ex) {
-        Log::error(std::string(c.typeName()) + "." + hook + " on '" + c.object().name + "' threw: " + ex.what());
-    } catch (...) {
-        Log::error(std::string(c.typeName()) + "." + hook + " on '" + c.object().name + "' threw");
-    }
+void Engine::logHookThrow(Component& c, const char* hook, const char* what) {
+    Log::error(std::string(c.typeName()) + "." + hook + " on '" + c.object().name + "' threw" +
+               (what ? std::string(": ") + what : std::string()));
+}
+
+namespace {
+constexpr uint32_t kListHooks[3] = {detail::kPhysicsStepHook, detail::kFrameHook, detail::kLateFrameHook};
 }
 
 void Engine::registerComponent(Component& c) {
     c.registryIndex_ = registry_.size();
     registry_.push_back(&c);
+    for (int l = 0; l < 3; ++l) {
+        if (!c.handles(kListHooks[l])) continue;
+        c.hookSlots_[l] = hookLists_[l].items.size();
+        hookLists_[l].items.push_back(&c);
+    }
 }
 
 void Engine::unregisterComponent(Component& c) {
     if (c.registryIndex_ < registry_.size() && registry_[c.registryIndex_] == &c) {
         registry_[c.registryIndex_] = nullptr;
         ++registryHoles_;
+    }
+    for (int l = 0; l < 3; ++l) {
+        HookList& list = hookLists_[l];
+        if (c.hookSlots_[l] < list.items.size() && list.items[c.hookSlots_[l]] == &c) {
+            list.items[c.hookSlots_[l]] = nullptr;
+            ++list.holes;
+        }
     }
     std::replace(pendingStarts_.begin(), pendingStarts_.end(), &c, static_cast<Component*>(nullptr));
     std::replace(startBatch_.begin(), startBatch_.end(), &c, static_cast<Component*>(nullptr));
@@ -252,6 +263,28 @@ void Engine::processDestroyQueue() {
         for (size_t i = 0; i < registry_.size(); ++i) registry_[i]->registryIndex_ = i;
         registryHoles_ = 0;
     }
+    compactHookLists();
+}
+
+void Engine::compactHookLists() {
+    for (int l = 0; l < 3; ++l) {
+        HookList& list = hookLists_[l];
+        if (list.holes <= 64 || list.holes * 2 <= list.items.size()) continue;
+        std::erase(list.items, nullptr);
+        for (size_t i = 0; i < list.items.size(); ++i) list.items[i]->hookSlots_[l] = i;
+        list.holes = 0;
+    }
+}
+
+template <class F>
+void Engine::runHookList(HookListIndex which, const char* hook, F&& call) {
+    // Index loop over a list that hooks may grow (new components go to its end).
+    auto& items = hookLists_[which].items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        Component* c = items[i];
+        if (!c || !c->enabledState_ || !c->started_) continue;
+        safeCall(*c, hook, [&] { call(*c); });
+    }
 }
 
 void Engine::unloadScene(Scene& s) {
@@ -288,6 +321,7 @@ void Engine::moveToScene(SceneObject& root, Scene& target) {
     markSubtree(root, subtree);
     Scene* from = root.scene_;
     if (from == &target) return;
+    ++objectsChanged_;
     for (SceneObject* o : subtree) {
         auto it = std::find_if(from->objects_.begin(), from->objects_.end(), [&](auto& p) { return p.get() == o; });
         if (it == from->objects_.end()) continue;
@@ -604,11 +638,7 @@ void Engine::runPhysicsSteps() {
         time_.inPhysicsStep = true;
         time_.fixedTime += step;
         runStarts();
-        for (size_t i = 0; i < registry_.size(); ++i) {
-            Component* c = registry_[i];
-            if (!c || !c->enabledState_ || !c->started_) continue;
-            safeCall(*c, "onPhysicsStep", [&] { c->onPhysicsStep(); });
-        }
+        runHookList(kPhysicsList, "onPhysicsStep", [](Component& c) { c.onPhysicsStep(); });
         for (auto& s : systems_) s->physicsStep(step);
         ++physicsStepCount_;
         resumeRoutines(Phase::Physics);
@@ -635,18 +665,10 @@ void Engine::frame(double realDelta) {
 
     // 3. Start, frame, routines, tweens, late frame.
     runStarts();
-    for (size_t i = 0; i < registry_.size(); ++i) {
-        Component* c = registry_[i];
-        if (!c || !c->enabledState_ || !c->started_) continue;
-        safeCall(*c, "onFrame", [&] { c->onFrame(); });
-    }
+    runHookList(kFrameList, "onFrame", [](Component& c) { c.onFrame(); });
     resumeRoutines(Phase::Routines);
     for (auto& s : systems_) s->afterRoutines(time_.deltaTime);
-    for (size_t i = 0; i < registry_.size(); ++i) {
-        Component* c = registry_[i];
-        if (!c || !c->enabledState_ || !c->started_) continue;
-        safeCall(*c, "onLateFrame", [&] { c->onLateFrame(); });
-    }
+    runHookList(kLateList, "onLateFrame", [](Component& c) { c.onLateFrame(); });
 
     // 4. Render, end of frame, destruction, scene activation, store.
     for (auto& s : systems_) s->render();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -159,6 +160,9 @@ public:
         return out;
     }
     void forEachObject(const std::function<void(SceneObject&)>& fn) const;
+    // Rises whenever an object is created or moves to another scene: a caller that keeps what it
+    // found by walking the scenes walks again only when this has moved.
+    uint64_t objectsChanged() const { return objectsChanged_; }
 
     // The frame: input, physics steps, start/frame/routines/tweens/late, render, end of frame.
     void frame(double realDeltaSeconds);
@@ -174,7 +178,16 @@ public:
     int targetFrameRate = -1;
 
     // Runs a hook, logging an exception with the object's name instead of letting it escape.
-    static void safeCall(Component& c, const char* hook, const std::function<void()>& fn);
+    template <class F>
+    static void safeCall(Component& c, const char* hook, F&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& ex) {
+            logHookThrow(c, hook, ex.what());
+        } catch (...) {
+            logHookThrow(c, hook, nullptr);
+        }
+    }
 
     // Routines (Component::startRoutine uses these).
     RoutineId startRoutine(Component& owner, Routine r);
@@ -191,6 +204,17 @@ private:
     friend class Component;
     struct RoutineEntry;
     enum class Phase { Other, Physics, Routines, EndOfFrame };
+
+    static void logHookThrow(Component& c, const char* hook, const char* what);
+    // Components whose type overrides one of the per-step hooks, in registration order.
+    struct HookList {
+        std::vector<Component*> items;
+        size_t holes = 0;
+    };
+    enum HookListIndex { kPhysicsList = 0, kFrameList = 1, kLateList = 2 };
+    template <class F>
+    void runHookList(HookListIndex which, const char* hook, F&& call);
+    void compactHookLists();
 
     void registerComponent(Component& c);
     void unregisterComponent(Component& c);
@@ -216,6 +240,7 @@ private:
     Scene* active_ = nullptr;
     std::vector<Component*> registry_;
     size_t registryHoles_ = 0;
+    HookList hookLists_[3];
     std::vector<Component*> pendingStarts_;
     std::vector<Component*> startBatch_;  // the starts being run now
     std::vector<Ref<SceneObject>> destroyQueue_;
@@ -227,6 +252,7 @@ private:
     double physicsAccumulator_ = 0;
     Phase phase_ = Phase::Other;
     TimeState time_;
+    uint64_t objectsChanged_ = 0;
     bool quitRequested_ = false;
     bool quitDone_ = false;
     bool tearingDown_ = false;

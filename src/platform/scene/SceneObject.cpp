@@ -25,6 +25,7 @@ SceneObject& SceneObject::createIn(Scene& scene, std::string name, Transform* pa
     auto obj = std::unique_ptr<SceneObject>(new SceneObject(scene, std::move(name)));
     SceneObject& ref = *obj;
     scene.objects_.push_back(std::move(obj));
+    if (Engine* e = Engine::currentOrNull()) ++e->objectsChanged_;
     if (parent) {
         ref.transform_.setParent(parent, false);
     } else {
@@ -38,6 +39,7 @@ SceneObject& SceneObject::createDormant(Scene& scene, std::string name, Transfor
     SceneObject& ref = *obj;
     ref.dormant_ = true;
     scene.objects_.push_back(std::move(obj));
+    if (Engine* e = Engine::currentOrNull()) ++e->objectsChanged_;
     if (parent) ref.transform_.setParent(parent, false);
     return ref;
 }
@@ -85,6 +87,11 @@ void SceneObject::refreshActive(bool parentActive) {
 Component& SceneObject::attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.object_ = this;
+    if (ref.typeIndex_ == detail::kNoComponentType) {
+        // Made elsewhere as some other static type: its hooks are not known, so all are called.
+        ref.typeIndex_ = detail::componentTypeIndex(typeid(ref), 0, false);
+        ref.hooks_ = detail::componentTypeHooks(ref.typeIndex_);
+    }
     components_.push_back(std::move(c));
     if (Engine* e = Engine::currentOrNull()) {
         e->registerComponent(ref);
