@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A clip of the game's own assets: 30 frames a second.
-const std::string kClip = "videos/placeholder.webm";
+const std::string kClip = "videos/MudRun.webm";
 
 fs::path assetFile(const std::string& p) { return fs::path(RUT_ASSETS_DIR) / p; }
 
