@@ -16,6 +16,7 @@ import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 LOOKS = {"MeshRenderer", "BlobShadow"}  # what a show car keeps of a driving car
+LIVERY = [""]
 
 
 def png(path, width, height, pixel):
@@ -50,7 +51,7 @@ def strip(node, wheel_model):
         c = dict(c)
         c.pop("enabled", None)
         if c["type"] == "MeshRenderer" and c.get("material", {}).get("color") and node.get("name") == "BodyShell":
-            c["material"] = dict(c["material"], texture="livery.png", color="#ffffff")
+            c["material"] = dict(c["material"], texture=LIVERY[0], color="#ffffff")
         comps.append(c)
     kids = [k for k in (strip(ch, wheel_model) for ch in node.get("children", [])) if k]
     if node.get("name", "").endswith("Wheel"):
@@ -68,8 +69,8 @@ def main():
     ap.add_argument("--car", default="templates/cars/Gravelhound_Frost.json")
     ap.add_argument("--wheel", default="Bramble")
     ap.add_argument("--out", default=os.path.join(ROOT, "bundles", "ladav1_1"))
-    ap.add_argument("--position", nargs=3, type=float, default=[6.5, 0, 2.5])
-    ap.add_argument("--turn", type=float, default=215)
+    ap.add_argument("--position", nargs=3, type=float, default=[-1.5, 0, -6.5])
+    ap.add_argument("--turn", type=float, default=70)
     a = ap.parse_args()
 
     car_file = os.path.join(ROOT, a.car)
@@ -81,8 +82,12 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     shutil.copyfile(wheel_file, os.path.join(a.out, "wheel.gltf"))
     png(os.path.join(a.out, "livery.png"), 64, 64, livery)
+    LIVERY[0] = os.path.relpath(a.out, ROOT).replace(os.sep, "/") + "/livery.png"
 
-    body = strip(car, "wheel.gltf") or {}
+    # References are paths under the assets folder, so the source previews in a scene as it is, and
+    # the bundle (packed with the assets folder as its root) holds the same paths.
+    rel = os.path.relpath(a.out, ROOT).replace(os.sep, "/")
+    body = strip(car, rel + "/wheel.gltf") or {}
     body["name"] = "ShowCarBody"
     body["position"] = [0, 0.35, 0]
     show = {
@@ -92,9 +97,9 @@ def main():
         "children": [
             {"name": "Plinth", "position": [0, 0.15, 0], "scale": [3.4, 0.3, 4.8],
              "components": [{"type": "MeshRenderer", "primitive": "box",
-                             "material": {"color": "#2e3440", "texture": "livery.png", "textureScale": [6, 8]}}]},
+                             "material": {"color": "#2e3440", "texture": rel + "/livery.png", "textureScale": [6, 8]}}]},
             body,
-            {"name": "ShowCarLabel", "position": [0, 3.4, 0],
+            {"name": "ShowCarLabel", "position": [0, 2.7, 0],
              "components": [{"type": "TextMesh", "text": "SHOW CAR", "characterSize": 0.45,
                              "color": "#ffd54a", "faceCamera": True}]},
         ],
