@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <functional>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
@@ -161,8 +161,9 @@ void AssetBundle::setCacheRoot(const fs::path& dir) {
     c.root = dir;
 }
 
-std::shared_ptr<AssetBundle> AssetBundle::fromFile(const std::string& name, const fs::path& file, std::string& why,
-                                                   const BundleLimits& limits, BundleRules rules) {
+std::shared_ptr<AssetBundle> AssetBundle::fromFile(const std::string& name, const fs::path& file,
+                                                   std::string& why, const BundleLimits& limits,
+                                                   BundleRules rules) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     if (ec) {
@@ -205,7 +206,8 @@ std::shared_ptr<AssetBundle> AssetBundle::fromMemory(const std::string& name, st
         const int h = archive_read_next_header(r.a, &e);
         if (h == ARCHIVE_EOF) break;
         if (h != ARCHIVE_OK) {
-            why = (files.empty() ? "not a bundle archive (" : "damaged or truncated archive (") + archiveText(r.a) + ")";
+            why = (files.empty() ? "not a bundle archive (" : "damaged or truncated archive (") +
+                  archiveText(r.a) + ")";
             return nullptr;
         }
         const char* raw = archive_entry_pathname(e);
@@ -230,7 +232,8 @@ std::shared_ptr<AssetBundle> AssetBundle::fromMemory(const std::string& name, st
             why = "entry '" + path + "' appears twice";
             return nullptr;
         }
-        if (archive_entry_size_is_set(e) && archive_entry_size(e) > static_cast<la_int64_t>(limits.maxEntryBytes)) {
+        if (archive_entry_size_is_set(e) &&
+            archive_entry_size(e) > static_cast<la_int64_t>(limits.maxEntryBytes)) {
             why = "entry '" + path + "' is over the size cap";
             return nullptr;
         }
@@ -250,7 +253,8 @@ std::shared_ptr<AssetBundle> AssetBundle::fromMemory(const std::string& name, st
                 return nullptr;
             }
             if (unpacked > limits.maxUnpackedBytes) {
-                why = "the unpacked size is over the cap (" + std::to_string(limits.maxUnpackedBytes) + " bytes)";
+                why = "the unpacked size is over the cap (" + std::to_string(limits.maxUnpackedBytes) +
+                      " bytes)";
                 return nullptr;
             }
             data.append(buf, static_cast<size_t>(n));
@@ -281,7 +285,8 @@ std::shared_ptr<AssetBundle> AssetBundle::fromMemory(const std::string& name, st
     for (auto& a : manifest["assets"]) {
         std::string clean;
         if (!a.is_string() || !cleanPath(a.get<std::string>(), clean, why)) {
-            why = "the manifest names an asset it may not: " + (a.is_string() ? a.get<std::string>() : dumpJson(a));
+            why = "the manifest names an asset it may not: " +
+                  (a.is_string() ? a.get<std::string>() : dumpJson(a));
             return nullptr;
         }
         if (!files.count(clean)) {
@@ -337,8 +342,8 @@ void AssetBundle::unload() {
     loaded_ = false;
 }
 
-bool AssetBundle::checkReference(const std::string& ref, BundleRules::Reference::Kind kind, const std::string& from,
-                                 std::string& out, std::string& why) {
+bool AssetBundle::checkReference(const std::string& ref, BundleRules::Reference::Kind kind,
+                                 const std::string& from, std::string& out, std::string& why) {
     std::string clean;
     if (ref.find(':') != std::string::npos || ref.find('\\') != std::string::npos || ref.empty() ||
         ref[0] == '/') {
@@ -401,7 +406,8 @@ bool AssetBundle::checkModel(const std::string& entry, std::string& why) {
         return false;
     }
     // A model's buffers and images are read relative to its own folder; they must stay in the bundle.
-    const std::string folder = entry.find('/') == std::string::npos ? "" : entry.substr(0, entry.rfind('/') + 1);
+    const std::string folder =
+        entry.find('/') == std::string::npos ? "" : entry.substr(0, entry.rfind('/') + 1);
     for (const char* list : {"buffers", "images"}) {
         if (!g.contains(list)) continue;
         if (!g[list].is_array()) {
@@ -428,7 +434,8 @@ bool AssetBundle::checkModel(const std::string& entry, std::string& why) {
     return true;
 }
 
-bool AssetBundle::checkTemplate(const std::string& entry, std::vector<std::string>& visiting, std::string& why) {
+bool AssetBundle::checkTemplate(const std::string& entry, std::vector<std::string>& visiting,
+                                std::string& why) {
     if (checked_.count(entry)) return true;
     if (std::find(visiting.begin(), visiting.end(), entry) != visiting.end()) {
         why = "template '" + entry + "' contains itself";
@@ -490,7 +497,8 @@ bool AssetBundle::checkTemplate(const std::string& entry, std::vector<std::strin
                                              : std::string();
                 auto rule = rules_.components.find(type);
                 if (rule == rules_.components.end()) {
-                    why = "'" + entry + "' at " + cat + ": a " + (type.empty() ? "component without a type" : type) +
+                    why = "'" + entry + "' at " + cat + ": a " +
+                          (type.empty() ? "component without a type" : type) +
                           " is not allowed in a bundle (looks only)";
                     return false;
                 }
@@ -501,7 +509,8 @@ bool AssetBundle::checkTemplate(const std::string& entry, std::vector<std::strin
                     if (!path->is_string()) continue;  // the field check below names the mistake
                     std::string resolved;
                     if (path->get<std::string>().empty()) continue;
-                    if (!checkReference(path->get<std::string>(), ref.kind, entry, resolved, why)) return false;
+                    if (!checkReference(path->get<std::string>(), ref.kind, entry, resolved, why))
+                        return false;
                     *path = resolved;
                 }
                 // Every field read as the game would read it, without building anything.

@@ -35,14 +35,16 @@ bool UrlOpener::isAllowed(const std::string& url, std::string& why) {
     std::string scheme;
     const auto colon = url.find(':');
     if (colon != std::string::npos)
-        for (size_t i = 0; i < colon; ++i) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(url[i])));
+        for (size_t i = 0; i < colon; ++i)
+            scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(url[i])));
     if (scheme != "https" || url.compare(colon, 3, "://") != 0) {
         why = "only https: links open";
         return false;
     }
     const size_t hostStart = colon + 3;
     const size_t hostEnd = url.find_first_of("/?#", hostStart);
-    const std::string authority = url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
+    const std::string authority =
+        url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
     if (authority.empty() || authority.find('@') != std::string::npos || authority[0] == '-') {
         why = "the link names no host";
         return false;

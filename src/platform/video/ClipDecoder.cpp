@@ -138,7 +138,8 @@ bool ClipDecoder::open(const std::string& file, ClipInfo& info, std::string& why
     const AVCodec* codec = nullptr;
     d.stream = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (d.stream < 0 || !codec) {
-        why = d.stream == AVERROR_DECODER_NOT_FOUND ? "no decoder for its video" : "not a video (no picture in it)";
+        why = d.stream == AVERROR_DECODER_NOT_FOUND ? "no decoder for its video"
+                                                    : "not a video (no picture in it)";
         return false;
     }
     AVStream* st = d.format->streams[d.stream];
@@ -204,7 +205,8 @@ bool ClipDecoder::open(const std::string& file, ClipInfo& info, std::string& why
     else if (d.format->duration != AV_NOPTS_VALUE && d.format->duration > 0)
         declared = static_cast<double>(d.format->duration) / AV_TIME_BASE;
     if (covered <= 0) covered = static_cast<double>(packets) / fps;
-    if ((st->nb_frames > 0 && packets < st->nb_frames) || (declared > 0 && covered + 1.5 / fps < declared * 0.98)) {
+    if ((st->nb_frames > 0 && packets < st->nb_frames) ||
+        (declared > 0 && covered + 1.5 / fps < declared * 0.98)) {
         why = "truncated (frames for " + std::to_string(static_cast<int>(covered * 1000)) + " ms of " +
               std::to_string(static_cast<int>(declared * 1000)) + " ms)";
         return false;

@@ -8,7 +8,7 @@ namespace rut {
 
 // What a look through a clip file found.
 struct ClipInfo {
-    int width = 0;   // of the stored picture
+    int width = 0;  // of the stored picture
     int height = 0;
     double frameRate = 0;
     int64_t frameCount = 0;

@@ -17,9 +17,12 @@ struct VideoClip {
 template <>
 struct FieldTraits<VideoClip> {  // a clip path, or null for none
     static void read(VideoClip& m, const Json& j, LoadContext& ctx) {
-        if (j.is_null()) m = {};
-        else if (j.is_string()) m = VideoClip{j.get<std::string>()};
-        else ctx.error(std::string("expected a video clip path, got ") + jsonKindName(j));
+        if (j.is_null())
+            m = {};
+        else if (j.is_string())
+            m = VideoClip{j.get<std::string>()};
+        else
+            ctx.error(std::string("expected a video clip path, got ") + jsonKindName(j));
     }
 };
 

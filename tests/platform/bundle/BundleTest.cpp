@@ -77,7 +77,8 @@ TEST_F(BundleTest, GoodBundleListsItsAssetsAndItsTemplateBuildsFromItsOwnFiles) 
     for (const std::string& ref : {body->material.texture, wheel->model, badge->sprite.path}) {
         EXPECT_EQ(ref.rfind("@bundles/", 0), 0u) << ref;
         std::string w;
-        EXPECT_TRUE(fs::is_regular_file(Assets::resolve(ref, w))) << ref << " is read from the bundle's files";
+        EXPECT_TRUE(fs::is_regular_file(Assets::resolve(ref, w)))
+            << ref << " is read from the bundle's files";
     }
     EXPECT_EQ(log.errorCount(), 0u) << log.dump();
 }
@@ -103,9 +104,11 @@ TEST_F(BundleTest, EveryBadArchiveIsRefusedWhole) {
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919u) >> 3);
     const BadCase cases[] = {
         {"an entry leaving the bundle", makeArchive(with(file("../escape.png", png()))), "leaves the bundle"},
-        {"an entry deep and back out", makeArchive(with(file("textures/../../x.png", png()))), "leaves the bundle"},
+        {"an entry deep and back out", makeArchive(with(file("textures/../../x.png", png()))),
+         "leaves the bundle"},
         {"an absolute entry", makeArchive(with(file("/tmp/abs.png", png()))), "absolute path"},
-        {"a symbolic link", makeArchive(with(Entry{"link.png", "", Entry::Kind::Symlink, "/etc/passwd"})), "is a link"},
+        {"a symbolic link", makeArchive(with(Entry{"link.png", "", Entry::Kind::Symlink, "/etc/passwd"})),
+         "is a link"},
         {"a hard link", makeArchive(with(Entry{"hard.png", "", Entry::Kind::Hardlink, "textures/paint.png"})),
          "is a link"},
         {"a device-like entry", makeArchive(with(Entry{"pipe", "", Entry::Kind::Fifo})), "not a plain file"},
@@ -118,11 +121,13 @@ TEST_F(BundleTest, EveryBadArchiveIsRefusedWhole) {
          "appears twice"},
         {"no manifest", makeArchive({file("ShowCar.json", kCar)}), "no manifest.json"},
         {"a manifest that is not JSON", makeArchive(with(file("manifest.json", "assets: car"))), "not JSON"},
-        {"a manifest listing nothing", makeArchive(with(file("manifest.json", manifest({})))), "lists no assets"},
-        {"a manifest naming a missing asset", makeArchive(with(file("manifest.json", manifest({"Gone.json"})))),
+        {"a manifest listing nothing", makeArchive(with(file("manifest.json", manifest({})))),
+         "lists no assets"},
+        {"a manifest naming a missing asset",
+         makeArchive(with(file("manifest.json", manifest({"Gone.json"})))),
          "'Gone.json', which is not in the bundle"},
-        {"a manifest naming a path outside", makeArchive(with(file("manifest.json", manifest({"../x.json"})))),
-         "names an asset it may not"},
+        {"a manifest naming a path outside",
+         makeArchive(with(file("manifest.json", manifest({"../x.json"})))), "names an asset it may not"},
         {"an empty archive", makeArchive({}), "an empty archive"},
         {"no bytes", "", "not a bundle archive"},
         {"random bytes", noise, "not a bundle archive"},
@@ -176,23 +181,31 @@ TEST_F(BundleTest, TemplatesHoldOnlyLooksAndReferToTheirOwnBundle) {
         {"a template that is a list", with(file("ShowCar.json", "[1, 2]")), "is not a template"},
         {"a physics body", with(car(R"({"components": [{"type": "Rigidbody", "mass": 5}]})")),
          "a Rigidbody is not allowed in a bundle"},
-        {"game logic", with(car(R"({"components": [{"type": "MainManager"}]})")), "a MainManager is not allowed"},
+        {"game logic", with(car(R"({"components": [{"type": "MainManager"}]})")),
+         "a MainManager is not allowed"},
         {"a layer that reaches the game's physics", with(car(R"({"layer": 9})")), "'layer' is not allowed"},
         {"a texture outside the bundle",
-         with(car(R"({"components": [{"type": "MeshRenderer", "material": {"texture": "textures/dirt.png"}}]})")),
+         with(car(
+             R"({"components": [{"type": "MeshRenderer", "material": {"texture": "textures/dirt.png"}}]})")),
          "refers to 'textures/dirt.png', which is not in the bundle"},
         {"a texture above the bundle",
-         with(car(R"({"components": [{"type": "MeshRenderer", "material": {"texture": "../../etc/x.png"}}]})")),
+         with(car(
+             R"({"components": [{"type": "MeshRenderer", "material": {"texture": "../../etc/x.png"}}]})")),
          "which is not in the bundle"},
-        {"an absolute model path", with(car(R"({"components": [{"type": "MeshRenderer", "model": "/etc/passwd"}]})")),
+        {"an absolute model path",
+         with(car(R"({"components": [{"type": "MeshRenderer", "model": "/etc/passwd"}]})")),
          "outside the bundle"},
         {"a game template", with(car(R"({"template": "templates/cars/Tire.json"})")),
          "template 'templates/cars/Tire.json', which is not in the bundle"},
-        {"a model whose buffer leaves the bundle", with(file("models/wheel.gltf", gltf("../../../etc/passwd"))),
+        {"a model whose buffer leaves the bundle",
+         with(file("models/wheel.gltf", gltf("../../../etc/passwd"))),
          "'models/wheel.gltf' refers to '../../../etc/passwd', outside the bundle"},
-        {"a model buffer by URL", with(file("models/wheel.gltf", gltf("file:///etc/passwd"))), "outside the bundle"},
-        {"a model that is not one", with(file("models/wheel.gltf", "{}")), "'models/wheel.gltf' is not a model"},
-        {"a texture that is not an image", with(file("textures/paint.png", "GIF89a")), "as a texture, which is not an image"},
+        {"a model buffer by URL", with(file("models/wheel.gltf", gltf("file:///etc/passwd"))),
+         "outside the bundle"},
+        {"a model that is not one", with(file("models/wheel.gltf", "{}")),
+         "'models/wheel.gltf' is not a model"},
+        {"a texture that is not an image", with(file("textures/paint.png", "GIF89a")),
+         "as a texture, which is not an image"},
         {"a sprite naming the manifest",
          with(car(R"({"components": [{"type": "SpriteRenderer", "sprite": "manifest.json"}]})")),
          "'manifest.json' as a texture, which is not an image"},
@@ -202,7 +215,8 @@ TEST_F(BundleTest, TemplatesHoldOnlyLooksAndReferToTheirOwnBundle) {
         {"a template holding itself", with(file("parts/Light.json", R"({"template": "parts/Light.json"})")),
          "contains itself"},
         {"a field the component does not have",
-         with(car(R"({"components": [{"type": "MeshRenderer", "script": "rm -rf"}]})")), "unknown field 'script'"},
+         with(car(R"({"components": [{"type": "MeshRenderer", "script": "rm -rf"}]})")),
+         "unknown field 'script'"},
     };
     for (const TemplateCase& c : cases) {
         std::string why;

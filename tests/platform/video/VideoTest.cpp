@@ -175,7 +175,8 @@ TEST_F(VideoPlayerTest, ABadClipIsReportedOnceAndStops) {
 
 TEST_F(VideoPlayerTest, AnotherClipAfterAnErrorPlays) {
     player->clip = VideoClip{"videos/none-such.webm"};
-    player->errorReceived.add([](VideoPlayer& p, const std::string&) { p.setClip(VideoClip{kClip}), p.play(); });
+    player->errorReceived.add(
+        [](VideoPlayer& p, const std::string&) { p.setClip(VideoClip{kClip}), p.play(); });
     player->play();
     frames(5);
     EXPECT_EQ(errors.size(), 1u);
