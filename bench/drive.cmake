@@ -1,1 +1,1 @@
-rut_bench(drive SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/drive_bench.cpp DEPS rut_game)
+rut_bench(drive SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/drive_bench.cpp DEPS rut_app)

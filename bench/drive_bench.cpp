@@ -1,21 +1,12 @@
-// The truck driving at full gas in the first level among a few hundred props: one game frame
-// against the physics world's step alone on the same scene, and a 60 s drive as a multiple of real time.
+// The truck in play: one game frame against the physics world's step alone on the same scene, a
+// 60 s drive as a multiple of real time, and the rig's tuning figures.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
-#include "game/GameTypes.h"
-#include "game/MainManager.h"
-#include "platform/core/Log.h"
-#include "platform/data/Assets.h"
-#include "platform/input/Input.h"
-#include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsWorld.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/scene/Engine.h"
-#include "platform/store/Store.h"
-#include "platform/tween/Tween.h"
-#include "platform/ui/UISystem.h"
+#include "GameBench.h"
+#include "app/Autopilot.h"
+#include "game/Level.h"
 #include "platform/core/Mathf.h"
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
@@ -23,101 +14,56 @@
 
 namespace {
 
+using bench::Game;
 using clk = std::chrono::steady_clock;
-
-struct Game {
-    std::unique_ptr<rut::Store> store = rut::Store::openInMemory();
-    std::unique_ptr<rut::Engine> engine;
-    rut::PhysicsWorld* physics = nullptr;
-
-    explicit Game(int props, int playPosition = 0) {
-        rut::Log::setEcho(false);
-        rut::Prefs::bind(store.get());
-        // Fuel to spare: the drive measures the simulation, not the allowance.
-        store->setInt("scene", playPosition);
-        store->setInt("GetFuelMultiplierForLevel_1", 200);
-        rut::Assets::setRoot(RUT_ASSETS_DIR);
-        registerGameTypes();
-        engine = std::make_unique<rut::Engine>();
-        std::vector<rut::SceneInfo> build;
-        std::string why;
-        rut::Assets::readBuildList("scenes/build.json", build, why);
-        engine->setBuildList(build);
-        engine->setSceneSource(std::make_shared<rut::JsonSceneSource>());
-        engine->addSystem<rut::InputSystem>();
-        engine->addSystem<rut::UISystem>();
-        engine->addSystem<rut::TweenSystem>();
-        physics = &engine->addSystem<rut::PhysicsWorld>();
-        configurePhysics(*physics);
-        rut::Screen::setSize(540, 960);
-        engine->loadSceneNow(0);
-        frames(10);
-        click("TapToStartButton");
-        frames(2);
-        // Props: boxes resting on the ground beside the road, a few hundred of them.
-        for (int i = 0; i < props; ++i) {
-            auto& o = rut::SceneObject::create("Prop" + std::to_string(i));
-            float x = (i % 2 ? 1.0f : -1.0f) * (6.0f + static_cast<float>(i % 7));
-            o.transform().setPosition({x, 0.6f, 5.0f + static_cast<float>(i / 2) * 0.9f});
-            o.addComponent<rut::BoxCollider>().setSize({0.8f, 0.8f, 0.8f});
-            o.addComponent<rut::Rigidbody>().setMass(5);
-        }
-        rut::Vector2 c;
-        rut::UISystem::screenCenterOf(*engine->findObject("SteeringWheel"), c);
-        rut::Input::queuePointer({rut::PointerInput::Kind::Down, 0, c});
-        frames(60);
-    }
-    ~Game() {
-        engine.reset();
-        rut::Prefs::bind(nullptr);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine->frame(1.0 / 60.0);
-    }
-    void click(const std::string& name) {
-        rut::Vector2 p;
-        if (auto* o = engine->findObject(name); o && rut::UISystem::screenCenterOf(*o, p)) {
-            rut::Input::queuePointer({rut::PointerInput::Kind::Down, 0, p});
-            rut::Input::queuePointer({rut::PointerInput::Kind::Up, 0, p});
-        }
-    }
-};
 
 double seconds(clk::time_point a) { return std::chrono::duration<double>(clk::now() - a).count(); }
 
-// One 60 fps frame of the whole game (three frames make two physics steps of 0.02 s... on average
-// 0.83 steps a frame) against the world's step alone, both per physics step.
+// One 60 fps frame of the whole game against the world's step alone, per physics step: three
+// frames (0.05 s) make two or three steps of 0.02 s, 2.5 on average. With no loose boxes the
+// figure is the game's own cost over its physics; with 300 it is mostly physics.
 void BM_GameStepOverPhysicsStep(benchmark::State& state) {
     Game g(static_cast<int>(state.range(0)));
     double game = 0, world = 0;
-    long steps = 0;
+    long rounds = 0;
     for (auto _ : state) {
         auto t0 = clk::now();
-        g.frames(3);  // 0.05 s of game time: 2 or 3 physics steps
+        g.frames(3);
         game += seconds(t0);
         auto t1 = clk::now();
         g.physics->physicsStep(0.02f);
         g.physics->physicsStep(0.02f);
         world += seconds(t1) * 1.25;  // 2 steps measured, 2.5 steps a 3-frame round on average
-        ++steps;
+        ++rounds;
     }
-    state.counters["game_us_per_round"] = game * 1e6 / static_cast<double>(steps);
-    state.counters["world_us_per_round"] = world * 1e6 / static_cast<double>(steps);
+    state.counters["game_us_per_round"] = game * 1e6 / static_cast<double>(rounds);
+    state.counters["world_us_per_round"] = world * 1e6 / static_cast<double>(rounds);
     state.counters["ratio"] = world > 0 ? game / world : 0;
 }
-BENCHMARK(BM_GameStepOverPhysicsStep)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameStepOverPhysicsStep)->Arg(0)->Arg(300)->Unit(benchmark::kMicrosecond);
 
+// The autopilot drives the last level, which takes it about 77 s: all 60 s are driving, none is
+// an end screen. `still_in_play` says so (1), `course_share` how far along it got.
 void BM_SixtySecondDriveRealTimeMultiple(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        Game g(300, 2);  // the longest level: 260 units, about 50 s at full gas
+        Game g(0, 7, false);
+        Autopilot pilot;
         state.ResumeTiming();
         auto t0 = clk::now();
-        g.frames(60 * 60);
+        for (int i = 0; i < 60 * 60; ++i) {
+            pilot.beforeFrame();
+            g.frames(1);
+        }
         double wall = seconds(t0);
+        MainManager* mm = MainManager::instance.get();
+        Level* lv = mm ? mm->currentLevel.get() : nullptr;
+        CarManager* cm = CarManager::Instance.get();
         state.counters["wall_s"] = wall;
         state.counters["x_real_time"] = 60.0 / wall;
-        state.counters["kmh"] = MainManager::instance ? MainManager::instance->carKMH : 0;
+        state.counters["still_in_play"] = mm && mm->gameStarted ? 1 : 0;
+        state.counters["course_share"] =
+            lv && lv->spline && cm && cm->carPosition ? lv->spline->project(cm->carPosition->position()) : 0;
     }
 }
 BENCHMARK(BM_SixtySecondDriveRealTimeMultiple)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,15 @@
-// A level scene load (parse, build, activate) against parsing the same file alone.
+// Loading a level. Cold: the asset caches are emptied before every load, so each one reads its
+// templates, clips, curves and catalogues as the game's first visit does. A load (parse, build,
+// activate) against reading and parsing the scene file's JSON alone; and, during the game, the
+// main thread's work in each frame of an asynchronous level load.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <nlohmann/json.hpp>
 
+#include "GameBench.h"
 #include "game/GameTypes.h"
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
@@ -11,7 +18,7 @@
 
 namespace {
 
-const char* kLevel = "scenes/Level3.json";
+const char* kLevel = "scenes/Level8.json";  // the largest: its rival's clip is 400 KB
 
 struct World {
     std::unique_ptr<rut::Store> store = rut::Store::openInMemory();
@@ -23,7 +30,7 @@ struct World {
         rut::Assets::setRoot(RUT_ASSETS_DIR);
         registerGameTypes();
         engine = std::make_unique<rut::Engine>();
-        engine->setBuildList({{"Level3", kLevel}});
+        engine->setBuildList({{"Level8", kLevel}});
         engine->setSceneSource(source);
     }
     ~World() {
@@ -32,44 +39,88 @@ struct World {
     }
 };
 
-double parseOnce(rut::JsonSceneSource& src) {
-    auto t0 = std::chrono::steady_clock::now();
-    std::string err;
-    auto parsed = src.parse(kLevel, err);
-    benchmark::DoNotOptimize(parsed);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+using clk = std::chrono::steady_clock;
+
+double parseOnce() {
+    rut::Assets::clearCache();
+    auto t0 = clk::now();
+    std::string text, why;
+    rut::Assets::readText(kLevel, text, why);
+    auto doc = nlohmann::json::parse(text);
+    benchmark::DoNotOptimize(doc);
+    return std::chrono::duration<double>(clk::now() - t0).count();
 }
 
 double loadOnce(rut::Engine& e) {
-    auto t0 = std::chrono::steady_clock::now();
+    rut::Assets::clearCache();
+    auto t0 = clk::now();
     e.loadSceneNow(0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return std::chrono::duration<double>(clk::now() - t0).count();
 }
 
-void BM_ParseLevelScene(benchmark::State& state) {
-    World w;
-    for (auto _ : state) state.SetIterationTime(parseOnce(*w.source));
+void BM_ParseLevelJsonCold(benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(parseOnce());
 }
-BENCHMARK(BM_ParseLevelScene)->UseManualTime();
+BENCHMARK(BM_ParseLevelJsonCold)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_LoadLevelScene(benchmark::State& state) {
+void BM_LoadLevelSceneCold(benchmark::State& state) {
     World w;
     for (auto _ : state) state.SetIterationTime(loadOnce(*w.engine));
 }
-BENCHMARK(BM_LoadLevelScene)->UseManualTime();
+BENCHMARK(BM_LoadLevelSceneCold)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Both in one run, alternating, so the ratio is not skewed by the machine's state.
-void BM_LoadOverParseRatio(benchmark::State& state) {
+void BM_LoadOverParseRatioCold(benchmark::State& state) {
     World w;
     double parse = 0, load = 0;
     for (auto _ : state) {
-        parse += parseOnce(*w.source);
+        parse += parseOnce();
         load += loadOnce(*w.engine);
     }
-    state.counters["parse_us"] = benchmark::Counter(parse * 1e6 / state.iterations());
-    state.counters["load_us"] = benchmark::Counter(load * 1e6 / state.iterations());
+    state.counters["parse_ms"] = benchmark::Counter(parse * 1e3 / static_cast<double>(state.iterations()));
+    state.counters["load_ms"] = benchmark::Counter(load * 1e3 / static_cast<double>(state.iterations()));
     state.counters["ratio"] = benchmark::Counter(parse > 0 ? load / parse : 0);
 }
-BENCHMARK(BM_LoadOverParseRatio);
+BENCHMARK(BM_LoadOverParseRatioCold)->Unit(benchmark::kMillisecond);
+
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// From the first level in play, each level in turn loaded as the game loads it (asynchronously),
+// cold: the most main-thread work (CPU time of the main thread, waiting for the worker left out)
+// and the longest wall time of any frame from the request to two frames after activation.
+void BM_LevelLoadFrames(benchmark::State& state) {
+    double worstWork = 0, worstWall = 0, worstLevel = 0;
+    for (auto _ : state) {
+        bench::Game g(0, 0, false);
+        for (int level = 1; level <= 8; ++level) {
+            const int index = g.engine->buildIndexOf("Level" + std::to_string(level));
+            if (index < 0) continue;
+            rut::Assets::clearCache();
+            auto op = g.engine->loadSceneAsync(index);
+            int after = 0;
+            for (int f = 0; f < 600 && after < 3; ++f) {
+                const double c0 = threadSeconds();
+                const auto w0 = clk::now();
+                g.frames(1);
+                const double work = threadSeconds() - c0;
+                const double wall = std::chrono::duration<double>(clk::now() - w0).count();
+                if (work > worstWork) {
+                    worstWork = work;
+                    worstLevel = level;
+                }
+                worstWall = std::max(worstWall, wall);
+                if (op->isDone()) ++after;
+            }
+        }
+    }
+    state.counters["worst_frame_work_ms"] = worstWork * 1e3;
+    state.counters["worst_frame_wall_ms"] = worstWall * 1e3;
+    state.counters["worst_level"] = worstLevel;
+}
+BENCHMARK(BM_LevelLoadFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -34,6 +34,9 @@ bool savePng(const std::string& path, const Bitmap& image, std::string& error) {
         error = "no image to write";
         return false;
     }
+    // The fastest deflate level: a screenshot a test waits for costs a fraction of level 8's time
+    // for files a little larger.
+    stbi_write_png_compression_level = 1;
     if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
         error = "cannot write '" + path + "'";
         return false;

@@ -1,0 +1,3 @@
+rut_bench(autopilot SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/autopilot_bench.cpp DEPS Threads::Threads)
+target_compile_definitions(bench_autopilot PRIVATE RUT_GAME_BINARY="$<TARGET_FILE:ruttrack>")
+add_dependencies(bench_autopilot ruttrack)
