@@ -9,7 +9,10 @@ breakables, ramps) placed by distance along the line and offset across it. The b
 
   the level scene (the description's "scene"): the Level, the race spline, the start, the finish
   with its Target, "me", the rival, the terrain, the road strip, the follow camera, the coins, the
-  course objects, and fail volumes at the bottom of every drop;
+  course objects, and fail volumes at the bottom of every drop; ground beyond the shaped terrain out
+  to the follow camera's far plane, and the world's edges: invisible fail volumes a little inside
+  the terrain's border on every side and under the lowest ground, so a car that leaves the course
+  ends its run at once;
   scenes/build.json and catalogues/levels.json: the home scene, then every described level in the
   order of its number.
 
@@ -46,6 +49,11 @@ KINDS = {
     "crate": "templates/course/Crate.json",
     "bag": "templates/course/HangingBag.json",
     "ramp": "templates/course/Ramp.json",
+    # Obstacles on the bump layer: a log low enough to drive over, a rock to steer round, a barrel
+    # to knock aside.
+    "log": "templates/course/LowLog.json",
+    "rock": "templates/course/Rock.json",
+    "barrel": "templates/course/Barrel.json",
 }
 
 TERRAIN_DEFAULTS = {
@@ -71,6 +79,17 @@ DROP_FADE = 4.0
 FAIL_PIECE = 8.0
 FAIL_TEMPLATE = "templates/course/FailArea.json"
 FAIL_TEMPLATE_SIZE = 20.0  # the template's own box, x and z
+# Across the line, a drop's fail volume reaches this far past its foot, over the pit's floor.
+DROP_FAIL_WIDTH = 40.0
+# Ground beyond the shaped terrain reaches the follow camera's far plane (templates/cameras).
+FAR_GROUND = 600.0
+# The world's edges stand this far inside the terrain's border, so a car leaving is still on the
+# ground it sees; they are this thick and reach this far below the lowest and above the highest
+# ground. The floor lies this far below the lowest ground.
+EDGE_INSET = 5.0
+EDGE_THICKNESS = 20.0
+EDGE_BELOW, EDGE_ABOVE = 30.0, 60.0
+FLOOR_BELOW = 6.0
 
 
 class BuildError(Exception):
@@ -220,7 +239,81 @@ def terrain(t, course):
     look = {"type": "TerrainRenderer", "heights": heights, "columns": cols, "rows": rows,
             "size": [size_x, size_z], "heightScale": 1, "textureRepeat": repeat,
             "material": {"color": t["color"], "texture": t["texture"]}}
-    return {"name": "Ground", "position": [rnd(x0), 0, rnd(z0)], "components": [collider, look]}
+    ground = {"name": "Ground", "position": [rnd(x0), 0, rnd(z0)], "components": [collider, look]}
+    return ground, Grid(rnd(x0), rnd(z0), size_x, size_z, cols, rows, heights)
+
+
+class Grid:
+    """The shaped terrain's samples: rows along +z from z0, columns along +x from x0."""
+
+    def __init__(self, x0, z0, size_x, size_z, cols, rows, heights):
+        self.x0, self.z0, self.size_x, self.size_z = x0, z0, size_x, size_z
+        self.x1, self.z1 = x0 + size_x, z0 + size_z
+        self.cols, self.rows, self.heights = cols, rows, heights
+
+    def h(self, r, c):
+        return self.heights[r * self.cols + c]
+
+
+def ground_piece(name, t, x, z, size_x, size_z, cols, rows, heights):
+    repeat = [rnd(size_x / t["tile"], 2), rnd(size_z / t["tile"], 2)]
+    return {"name": name, "position": [rnd(x), 0, rnd(z)], "components": [
+        {"type": "TerrainCollider", "columns": cols, "rows": rows, "heights": heights,
+         "size": [rnd(size_x), rnd(size_z)], "heightScale": 1},
+        {"type": "TerrainRenderer", "heights": heights, "columns": cols, "rows": rows,
+         "size": [rnd(size_x), rnd(size_z)], "heightScale": 1, "textureRepeat": repeat,
+         "material": {"color": t["color"], "texture": t["texture"]}}]}
+
+
+def far_ground(t, g):
+    """The terrain's border drawn straight out to the far plane on every side, and the corners
+    level with the terrain's own, so no edge of the world shows."""
+    F = FAR_GROUND
+    south = [g.h(0, c) for c in range(g.cols)]
+    north = [g.h(g.rows - 1, c) for c in range(g.cols)]
+    west = [g.h(r, 0) for r in range(g.rows)]
+    east = [g.h(r, g.cols - 1) for r in range(g.rows)]
+    pieces = [
+        ground_piece("FarGroundSouth", t, g.x0, g.z0 - F, g.size_x, F, g.cols, 2, south + south),
+        ground_piece("FarGroundNorth", t, g.x0, g.z1, g.size_x, F, g.cols, 2, north + north),
+        ground_piece("FarGroundWest", t, g.x0 - F, g.z0, F, g.size_z, 2, g.rows, [h for v in west for h in (v, v)]),
+        ground_piece("FarGroundEast", t, g.x1, g.z0, F, g.size_z, 2, g.rows, [h for v in east for h in (v, v)]),
+    ]
+    for name, x, z, h in (("SouthWest", g.x0 - F, g.z0 - F, g.h(0, 0)),
+                          ("SouthEast", g.x1, g.z0 - F, g.h(0, g.cols - 1)),
+                          ("NorthWest", g.x0 - F, g.z1, g.h(g.rows - 1, 0)),
+                          ("NorthEast", g.x1, g.z1, g.h(g.rows - 1, g.cols - 1))):
+        pieces.append(ground_piece("FarGround" + name, t, x, z, F, F, 2, 2, [h] * 4))
+    return {"name": "FarGround", "components": [], "children": pieces}
+
+
+def fail_box(name, center, size):
+    # No renderer: the world's edges are not to be seen, only felt.
+    return {"name": name, "position": [rnd(v) for v in center], "components": [
+        {"type": "FailArea"}, {"type": "BoxCollider", "isTrigger": True, "size": [rnd(v) for v in size]}]}
+
+
+def world_edges(g):
+    """Fail volumes just inside the terrain's border on its four sides, and under all of it."""
+    lo, hi = min(g.heights), max(g.heights)
+    y0, y1 = lo - EDGE_BELOW, hi + EDGE_ABOVE
+    cy, sy = (y0 + y1) / 2, y1 - y0
+    T, i = EDGE_THICKNESS, EDGE_INSET
+    wide_x, wide_z = g.size_x + 2 * T, g.size_z + 2 * T
+    mid_x, mid_z = (g.x0 + g.x1) / 2, (g.z0 + g.z1) / 2
+    floor = FAR_GROUND * 2 + max(g.size_x, g.size_z)
+    return {"name": "WorldEdges", "components": [], "children": [
+        fail_box("EdgeSouth", [mid_x, cy, g.z0 + i - T / 2], [wide_x, sy, T]),
+        fail_box("EdgeNorth", [mid_x, cy, g.z1 - i + T / 2], [wide_x, sy, T]),
+        fail_box("EdgeWest", [g.x0 + i - T / 2, cy, mid_z], [T, sy, wide_z]),
+        fail_box("EdgeEast", [g.x1 - i + T / 2, cy, mid_z], [T, sy, wide_z]),
+        fail_box("Floor", [mid_x, lo - FLOOR_BELOW - T / 2, mid_z], [floor, T, floor]),
+    ]}
+
+
+def playable_area(g):
+    """(x0, z0, x1, z1) inside the world's edges, and the height of the floor."""
+    return g.x0 + EDGE_INSET, g.z0 + EDGE_INSET, g.x1 - EDGE_INSET, g.z1 - EDGE_INSET, min(g.heights) - FLOOR_BELOW
 
 
 def road(road_desc, t, course):
@@ -278,7 +371,7 @@ def fail_volumes(t, course):
     out = []
     for k, (start, end, side, depth) in enumerate(t["drops"]):
         sides = [-1, 1] if side == "both" else [-1 if side == "left" else 1]
-        width = 16.0
+        width = DROP_FAIL_WIDTH
         pieces = max(1, int(math.ceil((end - start) / FAIL_PIECE)))
         piece = (end - start) / pieces
         for sign in sides:
@@ -304,6 +397,7 @@ def build(desc):
         if len(drop) != 4 or drop[2] not in ("left", "right", "both") or not drop[0] < drop[1] or drop[3] <= 0:
             raise BuildError(f'drop {k + 1}: expected [from, to, "left" | "right" | "both", depth], got {drop}')
     rival = desc["rival"]
+    ground, grid = terrain(t, course)
     objects = [
         {"name": "Level", "components": [{"type": "Level", "startPos": "StartPoint", "finalPos": "Finish",
                                           "aiCarTransform": "RivalCar", "fuelTimeMax": desc["fuel"],
@@ -314,7 +408,9 @@ def build(desc):
         {"name": "me", "position": [0, 0, 11], "components": [{"type": "SplineProjector", "spline": "RaceSpline"}]},
         {"name": "RivalCar", "position": rival.get("position", [0, 0, 0]), "components": [],
          "children": [{"name": "RivalTruck", "template": rival["template"]}]},
-        terrain(t, course),
+        ground,
+        far_ground(t, grid),
+        world_edges(grid),
         road(road_desc, t, course),
         {"name": "FollowCamera", "template": "templates/cameras/FollowCamera.json"},
     ]

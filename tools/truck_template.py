@@ -375,9 +375,11 @@ def wheel_parts(name, x, z):
         "components": [
             {"type": "Rigidbody", "mass": KNUCKLE_MASS, "angularDrag": 0.05},
             {"type": "SphereCollider", "radius": 0.12},
+            # Stiff enough that a centred wheel keeps the knuckles straight against the tyres' pull;
+            # at a quarter of this the truck wandered a metre to the side over 50 m.
             {"type": "HingeJoint", "connectedBody": f"{name}Strut", "axis": [0, 1, 0],
              "useLimits": True, "limits": {"min": -35 if z > 0 else -1, "max": 35 if z > 0 else 1},
-             "useSpring": True, "spring": {"spring": 9000, "damper": 400, "targetPosition": 0}},
+             "useSpring": True, "spring": {"spring": 40000, "damper": 2000, "targetPosition": 0}},
         ],
         # On the knuckle, which steers but does not spin, so the smoke blows backwards off the tread.
         "children": [smoke(name)],

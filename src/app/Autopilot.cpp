@@ -138,6 +138,13 @@ std::string Autopilot::progressLine(const RunReport& r) {
     return line;
 }
 
+std::string Autopilot::summaryLine() const {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "one pass: %d runs for %d levels, %d won, %d lost, %d coins", runs_, levels_, won_,
+                  runs_ - won_, PrefManager::money());
+    return buf;
+}
+
 Vector2 Autopilot::fingerAt(const Vector2& center, float radius, float angle) {
     const float a = angle / kDegrees;
     return {center.x + radius * std::sin(a), center.y - radius * std::cos(a)};
@@ -186,6 +193,7 @@ void Autopilot::beforeFrame() {
     const Seen seen = lookAround();
     MainManager* mm = MainManager::instance.get();
     const bool playing = mm && mm->gameStarted;
+    if (mm) levels_ = static_cast<int>(mm->levelList.size());
 
     if (playing) {
         // The figures of the run so far; they stand still once it ends.
@@ -302,6 +310,7 @@ void Autopilot::watchEnd(bool winShows, bool failShows, bool continueShows, bool
         endSeenAt_ = now();
         current_.run = ++runs_;
         current_.won = winShows;
+        if (winShows) ++won_;
         std::cout << progressLine(current_) << std::endl;
     }
     if (endTaken_ || now() - endSeenAt_ < kReadDelay) return;

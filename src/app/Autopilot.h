@@ -30,6 +30,12 @@ public:
     };
     static std::string progressLine(const RunReport& r);
 
+    // Whether the runs taken so far are a whole pass through the play order (one run for each of
+    // its levels, replays counted too), the last one's end screen answered.
+    bool passDone() const { return levels_ > 0 && runs_ >= levels_ && endTaken_; }
+    // One line on the runs so far, for the end of a pass.
+    std::string summaryLine() const;
+
     // The finger's place at `angle` degrees clockwise from screen-up, `radius` pixels from the
     // centre (window pixels, y down).
     static rut::Vector2 fingerAt(const rut::Vector2& center, float radius, float angle);
@@ -63,5 +69,7 @@ private:
     bool endTaken_ = false;
     bool wasPlaying_ = false;
     int runs_ = 0;
+    int won_ = 0;
+    int levels_ = 0;  // in the play order
     RunReport current_;
 };

@@ -146,6 +146,10 @@ int GameApp::runHeadless() {
         if (autopilot) autopilot->beforeFrame();
         engine_->frame(dt);
         if (recorder) recorder->afterFrame();
+        if (options_.demo && autopilot && autopilot->passDone()) {
+            std::cout << autopilot->summaryLine() << std::endl;
+            break;
+        }
         if (trace && frame % options_.traceEvery == 0) *trace << tracer.line(false) << '\n';
         // Nothing left to play: the reason is in the log, and the run is a failure.
         if (!MainManager::noPlayableLevel.empty()) {

@@ -17,6 +17,7 @@ struct Options {
     bool version = false;
     bool verbose = false;
     bool autopilot = false;
+    bool demo = false;  // with no display: the autopilot plays the play order once, then the game quits
     std::string recordRival;  // the rival clip to write from an autopilot drive (headless)
     std::string dataDir;
     int fps = 60;

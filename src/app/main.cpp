@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
             }
             std::fprintf(stderr, "ruttrack: %s; running headless\n", why.c_str());
             options.headless = true;
-            // Without a window nobody can play, so the built-in driver does, unless a script does.
-            if (script.empty()) options.autopilot = true;
+            // Without a window nobody can play, so the built-in driver does, unless a script does:
+            // once through the play order, not for ever.
+            if (script.empty()) options.autopilot = options.demo = true;
         }
     }
     GameApp app(options);

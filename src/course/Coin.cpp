@@ -19,7 +19,7 @@ void Coin::onFrame() {
 }
 
 void Coin::onTriggerEnter(rut::Collider& other) {
-    if (course::isCar(other)) OnClaim();
+    if (course::isPlayerCarPart(other)) OnClaim();
 }
 
 void Coin::OnClaim() {

@@ -13,10 +13,11 @@ namespace course {
 
 bool isCar(const rut::Collider& other) { return other.object().layer() == kCarLayer; }
 
-bool isPlayerCarPart(const rut::Collider& other) {
+bool isPlayerCarPart(const rut::Collider& other) { return isCar(other) && onPlayerCar(other); }
+
+bool onPlayerCar(const rut::Collider& other) {
     const Carcontroller* car = playerCar();
-    if (!isCar(other) || !car) return false;
-    return other.transform().isChildOf(car->transform());
+    return car && other.transform().isChildOf(car->transform());
 }
 
 Carcontroller* playerCar() {

@@ -9,7 +9,7 @@ void DepremTrigger::reflect(rut::TypeBuilder<DepremTrigger>& t) {
 }
 
 void DepremTrigger::onTriggerEnter(rut::Collider& other) {
-    if (!course::isCar(other) || once) return;
+    if (!course::isPlayerCarPart(other) || once) return;
     once = true;
     OnTrigger.invoke();
     course::shakeMainCamera(0.25f, {0, 0.58f, 0}, 19, 12.8f);

@@ -8,8 +8,6 @@
 void FailArea::reflect(rut::TypeBuilder<FailArea>&) {}
 
 void FailArea::onTriggerEnter(rut::Collider& other) {
-    // Broken trees put their pieces on the car layer too; a piece rolling into a pit is not the
-    // car falling out of the course.
     if (once1 || !course::isPlayerCarPart(other)) return;
     once1 = true;
     if (MainManager* mm = MainManager::instance.get()) mm->GameFail(false);

@@ -8,7 +8,7 @@
 void KayganArea::reflect(rut::TypeBuilder<KayganArea>& t) { t.field("isDesert", &KayganArea::isDesert); }
 
 void KayganArea::onTriggerEnter(rut::Collider& other) {
-    if (!course::isCar(other)) return;
+    if (!course::isPlayerCarPart(other)) return;
     Carcontroller* car = course::playerCar();
     if (!car) return;
     // Leaving does nothing: the slide runs out on the car's own timer.

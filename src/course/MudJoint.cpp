@@ -19,17 +19,23 @@ void MudJoint::onTriggerEnter(rut::Collider& other) {
     // The car's spatters show whatever layer they are on.
     if (!isWater && o.name == "MudPiece")
         if (auto* r = o.getComponent<rut::MeshRenderer>()) r->setEnabled(true);
-    if (!course::isCar(other)) return;
+    if (!course::isPlayerCarPart(other)) return;
     Carcontroller* car = course::playerCar();
     if (car) {
         car->kaymaTime = 1;
         car->isSlowly = cokYavaslat;
     }
+    // A car arrives with many colliders (wheels, knuckles, struts, body); the piece gives way once
+    // for the car's pass, not once for each of them.
+    std::erase_if(carInside_, [&](const rut::Ref<rut::Collider>& c) { return !c || c.get() == &other; });
+    const bool arriving = carInside_.empty();
+    carInside_.emplace_back(&other);
+    if (!arriving) return;
     if (!restPosition_) restPosition_ = transform().position();
     transform().setPosition(transform().position() - rut::Vector3::up() * kSink);
     if (isWater) {
-        // Each wheel of a car lowers the water again; one return, timed from the last entry, brings
-        // it back to where it rests instead of several racing to heights of their own.
+        // One return, timed from the last pass, brings it back to where it rests instead of several
+        // racing to heights of their own.
         stopRoutine(comeBack_);
         comeBack_ = startRoutine(ComeBack());
     } else if (car && car->camurParticle) {
@@ -39,6 +45,10 @@ void MudJoint::onTriggerEnter(rut::Collider& other) {
         once1 = true;
         HapticMngr::HapticMedium();
     }
+}
+
+void MudJoint::onTriggerExit(rut::Collider& other) {
+    std::erase_if(carInside_, [&](const rut::Ref<rut::Collider>& c) { return !c || c.get() == &other; });
 }
 
 rut::Routine MudJoint::ComeBack() {

@@ -62,10 +62,8 @@ rut::Transform* CarCameraScript::carCameraTarget() const {
 
 void CarCameraScript::OnFail(Level*) { stopTrace = true; }
 
-void CarCameraScript::OnGameComplete() {
-    height = 9;
-    won_ = true;
-}
+// Lasts until the next physics step copies the settings' height again.
+void CarCameraScript::OnGameComplete() { height = 9; }
 
 float CarCameraScript::dampHeading(float current, float wanted, float fraction) {
     float d = rut::Mathf::repeat(wanted - current, 360.0f);
@@ -82,8 +80,7 @@ void CarCameraScript::onPhysicsStep() {
     if (carTarget) rotationVector.y = carTarget->eulerAngles().y + (s ? s->yRotation : 0.0f);
     if (s) {
         distance = s->distance;
-        // Until the next run's camera, the win's height stands.
-        if (!won_) height = s->height;
+        height = s->height;
         defaultFOV = s->fov;
     }
     // The settings' base is the field of view: it does not creep by zoomRatio each step.

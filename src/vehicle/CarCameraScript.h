@@ -46,6 +46,5 @@ public:
 private:
     void onWon(Level*) { OnGameComplete(); }
     rut::Transform* carCameraTarget() const;
-    bool won_ = false;                  // the win height holds against the settings from then on
     rut::Ref<MainManager> failSource_;  // whose OnLevelFail was joined
 };

@@ -5,6 +5,7 @@
 
 #include "game/MainManager.h"
 #include "game/PrefManager.h"
+#include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
 #include "platform/data/Reflect.h"
 #include "platform/input/Input.h"
@@ -161,6 +162,7 @@ void Carcontroller::OnTrigger() {
     float speed = truck && truck->rb ? truck->rb->velocity().magnitude() : 0.0f;
     if (speed > 1.2f && carpismaDelay <= 0) {
         carpismaDelay = 2;
+        rut::Log::diagnostic("hard bump: heavy vibration and camera shake");
         HapticMngr::HapticHeavy();
         if (rut::Transform* cam = mainCameraTransform())
             rut::Tween::shakeRotation(*cam, 0.25f, {0, 0.88f, 0}, 19, 12.8f, true);

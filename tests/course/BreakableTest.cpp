@@ -1,6 +1,7 @@
 // Breakables, pickups and the two display components, and every course template.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -114,6 +115,19 @@ INSTANTIATE_TEST_SUITE_P(course, courseBag,
                                     std::to_string(static_cast<int>(info.param.distance * 100 + 0.5f));
                          });
 
+TEST_F(courseBreakables, AHangingBagAtRestStaysOnItsSpringForAMinute) {
+    startRun();
+    rut::SceneObject& site = place("HangingBag");
+    auto& bag = *site.transform().find("Bag")->object().getComponent<Canta>();
+    float farthest = 0;
+    for (int i = 0; i < static_cast<int>(60 / coursetest::kStep); ++i) {
+        steps(1);
+        ASSERT_TRUE(bag.springJoint) << "torn off after " << i * coursetest::kStep << " s";
+        farthest = std::max(farthest, (at(site, "Bag") - at(site, "Anchor")).magnitude());
+    }
+    EXPECT_LT(farthest, Canta::kTearDistance - 0.2f) << "well short of tearing, not just short of it";
+}
+
 TEST_F(courseBreakables, CoinCountsOnceForManyCarCollidersAndFliesAway) {
     startRun();
     rut::SceneObject& coinObj = place("Coin");
@@ -123,9 +137,9 @@ TEST_F(courseBreakables, CoinCountsOnceForManyCarCollidersAndFliesAway) {
     UIManager& ui = *UIManager::Instance;
     const int coins = ui.totalCoin, pulses = rut::Haptics::playCount();
     const Vector3 start = coin.dolar->position();
-    auto& a = probe(kCarLayer);
-    auto& b = probe(kCarLayer);
-    auto& c = probe(kCarLayer);
+    auto& a = carProbe();
+    auto& b = carProbe();
+    auto& c = carProbe();
     enter({&a, &b, &c}, kSite + Vector3{0, 1, 0});
     coin.OnClaim();
     EXPECT_EQ(ui.totalCoin, coins + 1);
@@ -141,6 +155,28 @@ TEST_F(courseBreakables, CoinCountsOnceForManyCarCollidersAndFliesAway) {
     EXPECT_EQ(burst->playCount(), 1);
     EXPECT_NEAR(coin.dolar->localScale().x, 0, 1e-4f);
     EXPECT_TRUE(coinObj.alive() && coinObj.activeInHierarchy()) << "a spent coin stays until the scene goes";
+}
+
+TEST_F(courseBreakables, ATreesPiecesRollingThroughACoinDoNotCollectIt) {
+    startRun();
+    rut::SceneObject& tree = place("Tree", kSite + Vector3{6, 0, 0});
+    auto& coin = *place("Coin").getComponent<Coin>();
+    steps(1);
+    const int coins = UIManager::Instance->totalCoin;
+    enter({&carProbe()}, kSite + Vector3{6, 1, 0});
+    ASSERT_TRUE(tree.getComponent<Agac>()->kirik);
+    steps(static_cast<int>(Agac::kPiecesJoinCarAfter / coursetest::kStep) + 5);
+    for (rut::Transform* piece : tree.transform().children()) {
+        ASSERT_EQ(piece->object().layer(), kCarLayer);
+        auto* rb = piece->object().getComponent<rut::Rigidbody>();
+        rb->setIsKinematic(true);
+        rb->transform().setPosition(kSite + Vector3{0, 1, 0});
+        steps(3);
+        rb->transform().setPosition(kSite + Vector3{0, 1, -4});
+        steps(2);
+    }
+    EXPECT_FALSE(coin.actived);
+    EXPECT_EQ(UIManager::Instance->totalCoin, coins);
 }
 
 TEST_F(courseBreakables, SpaceClaimsEveryCoinAtOnce) {
@@ -245,7 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Content{"Coin", "Coin"}, Content{"MudStrip", "MudJoint"},
                       Content{"WaterStrip", "WaterObj"}, Content{"SlipperyPatch", "KayganArea"},
                       Content{"DesertPatch", "KayganArea"}, Content{"ShakingPlatform", "Deprem"},
-                      Content{"EarthquakeTrigger", "DepremTrigger"}, Content{"FailArea", "FailArea"}),
+                      Content{"EarthquakeTrigger", "DepremTrigger"}, Content{"FailArea", "FailArea"},
+                      Content{"LowLog", "CapsuleCollider"}, Content{"Rock", "BoxCollider"},
+                      Content{"Barrel", "Rigidbody"}),
     [](const auto& info) { return std::string(info.param.templ); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "course/Canta.h"
 #include "course/CourseFixture.h"
 #include "course/FailArea.h"
+#include "course/MudJoint.h"
 #include "ui/UIManager.h"
 
 namespace {
@@ -20,6 +21,11 @@ protected:
         press(wheelCentre());
         steps(static_cast<int>(seconds / vehicletest::kStep));
         return body().position().z - z0;
+    }
+    // Full gas straight ahead until the truck is past `z` or `seconds` are up.
+    void driveTo(float z, float seconds) {
+        press(wheelCentre());
+        for (int i = 0; i < static_cast<int>(seconds / vehicletest::kStep) && body().position().z < z; ++i) steps(1);
     }
     // A fresh game for a second run in the same test.
     void restart() {
@@ -38,6 +44,20 @@ TEST_F(courseDriving, MudSlowsTheTruckAgainstTheSameRunWithoutIt) {
     const float muddy = drive(5);
     EXPECT_GT(plain, 10.0f);
     EXPECT_LT(muddy, 0.8f * plain) << "plain " << plain << ", muddy " << muddy;
+}
+
+TEST_F(courseDriving, OnePassOverAMudStripSinksEachPieceByOneStep) {
+    startRun();
+    rut::SceneObject& strip = place("MudStrip", {0, 0, 4});
+    std::vector<float> rest;
+    for (rut::Transform* piece : strip.transform().children()) rest.push_back(piece->position().y);
+    ASSERT_GE(rest.size(), 4u);
+    const float past = 4 + 1.5f * rest.size() + 4;
+    driveTo(past, 30);
+    ASSERT_GT(body().position().z, past) << "the truck drove over the whole strip";
+    for (size_t i = 0; i < rest.size(); ++i)
+        EXPECT_NEAR(strip.transform().getChild(static_cast<int>(i))->position().y, rest[i] - MudJoint::kSink, 1e-4f)
+            << "piece " << i;
 }
 
 TEST_F(courseDriving, FailAreaEndsTheRunOnce) {
@@ -80,6 +100,27 @@ TEST_F(courseDriving, TruckRamsAHangingBagOffItsSpring) {
     rut::SceneObject& bag = place("HangingBag", {0, 0, 10});
     drive(4);
     EXPECT_FALSE(bag.transform().find("Bag")->object().getComponent<Canta>()->springJoint);
+}
+
+// Obstacles on the bump layer: the truck drives over a low log and on, and gives the heavy
+// vibration when its body hits a barrel at speed.
+TEST_F(courseDriving, TheTruckDrivesOverALowLogAndHittingABarrelGivesTheHeavyBump) {
+    startRun();
+    rut::SceneObject& log = place("LowLog", {0, 0, 9});
+    rut::SceneObject& barrel = place("Barrel", {0, 0, 20});
+    for (auto* o : {&log, &barrel})
+        EXPECT_EQ(o->transform().getChild(0)->object().layer(), kBumpLayer) << o->name;
+    press(wheelCentre());
+    bool heavy = false;
+    for (int i = 0; i < 15 / vehicletest::kStep && body().position().z < 28; ++i) {
+        steps(1);
+        heavy |= car()->carpismaDelay > 0;  // a hard bump's two seconds without another
+    }
+    EXPECT_GT(body().position().z, 28.0f) << "over the log and on past the barrel";
+    EXPECT_GT(body().transform().up().y, 0.8f);
+    EXPECT_TRUE(heavy);
+    EXPECT_GE(countLog("hard bump", rut::LogLevel::Diagnostic), 1);
+    EXPECT_GT((at(barrel, "Drum") - Vector3{0, 0.6f, 20}).magnitude(), 1.0f) << "knocked about";
 }
 
 TEST_F(courseDriving, WheelsSplashThroughWaterThatSpringsBackBehindThem) {

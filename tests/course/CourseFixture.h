@@ -1,7 +1,8 @@
 #pragma once
 // The real game with a run under way, plus what the course tests build: course templates placed
-// in the level and probes, small kinematic bodies that stand in for one collider of a car (on the
-// car layer) or for anything else, moved into trigger volumes by hand.
+// in the level and probes, small kinematic bodies that stand in for one collider of the player's car
+// (on the car layer, under the car's root), for a loose piece on the car layer, or for anything
+// else, moved into trigger volumes by hand.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +38,12 @@ protected:
         o.transform().setPosition(kParking);
         o.addComponent<rut::Rigidbody>().setIsKinematic(true);
         o.addComponent<rut::SphereCollider>().setRadius(0.2f);
+        return o;
+    }
+    // One more collider of the player's car.
+    static rut::SceneObject& carProbe(const std::string& name = "CarProbe") {
+        rut::SceneObject& o = probe(kCarLayer, name);
+        o.transform().setParent(&CarManager::Instance->myCar->transform());
         return o;
     }
     // Several probes into the same place within one step, as a car's colliders arrive together.

@@ -28,18 +28,24 @@ using rut::Vector3;
 
 Carcontroller& theCar() { return *CarManager::Instance->myCar; }
 
-// Each hazard that only reacts to the car, and how its reaction shows.
+// Each course object that only reacts to the car layer, and how its reaction shows. The ones that
+// count the car (pickups and hazards) also ignore loose pieces on that layer; breakables burst
+// whatever on the car layer hits them.
 struct CarOnly {
     const char* templ;
     bool (*reacted)(rut::SceneObject& hazard);
+    bool loosePiecesCount = false;
 };
 const CarOnly kCarOnly[] = {
     {"SlipperyPatch", [](rut::SceneObject&) { return theCar().kaymaTime > 0; }},
+    {"DesertPatch", [](rut::SceneObject&) { return theCar().kaymaTime > 0; }},
     {"MudStrip", [](rut::SceneObject& h) { return h.transform().find("Piece0")->position().y < -0.1f; }},
+    {"WaterStrip", [](rut::SceneObject& h) { return h.transform().find("Piece0")->position().y < -0.1f; }},
     {"EarthquakeTrigger", [](rut::SceneObject& h) { return h.getComponent<DepremTrigger>()->once; }},
-    {"Tree", [](rut::SceneObject& h) { return h.getComponent<Agac>()->kirik; }},
-    {"Crate", [](rut::SceneObject& h) { return h.getComponent<Fracture>()->onc; }},
+    {"FailArea", [](rut::SceneObject& h) { return h.getComponent<FailArea>()->once1; }},
     {"Coin", [](rut::SceneObject& h) { return h.getComponent<Coin>()->actived; }},
+    {"Tree", [](rut::SceneObject& h) { return h.getComponent<Agac>()->kirik; }, true},
+    {"Crate", [](rut::SceneObject& h) { return h.getComponent<Fracture>()->onc; }, true},
 };
 
 void PrintTo(const CarOnly& c, std::ostream* os) { *os << c.templ; }
@@ -48,6 +54,7 @@ class courseCarOnly : public CourseGame, public ::testing::WithParamInterface<Ca
 
 TEST_P(courseCarOnly, IgnoresOtherLayersAndReactsToTheCarLayer) {
     startRun();
+    theCar().kaymaTime = 0;
     rut::SceneObject& hazard = place(GetParam().templ);
     steps(1);
     const Vector3 inside = kSite + Vector3{0, 0.5f, 0};
@@ -57,7 +64,11 @@ TEST_P(courseCarOnly, IgnoresOtherLayersAndReactsToTheCarLayer) {
         EXPECT_FALSE(GetParam().reacted(hazard)) << "layer " << layer;
         leave(other);
     }
-    enter({&probe(kCarLayer)}, inside, 3);
+    auto& loose = probe(kCarLayer, "BrokenPiece");
+    enter({&loose}, inside, 3);
+    EXPECT_EQ(GetParam().reacted(hazard), GetParam().loosePiecesCount) << "a loose piece on the car layer";
+    leave(loose);
+    enter({&carProbe()}, inside, 3);
     EXPECT_TRUE(GetParam().reacted(hazard));
 }
 
@@ -65,20 +76,6 @@ INSTANTIATE_TEST_SUITE_P(course, courseCarOnly, ::testing::ValuesIn(kCarOnly),
                          [](const auto& info) { return std::string(info.param.templ); });
 
 using courseHazards = CourseGame;
-
-TEST_F(courseHazards, FailAreaIgnoresCarLayerPiecesThatAreNotTheCar) {
-    // A broken tree's pieces move to the car layer; one rolling into a pit must not end the run.
-    startRun();
-    rut::SceneObject& pit = place("FailArea");
-    steps(1);
-    for (int layer : {0, kCarLayer}) {
-        auto& piece = probe(layer);
-        enter({&piece}, kSite + Vector3{0, 0.5f, 0}, 3);
-        leave(piece);
-    }
-    EXPECT_TRUE(MainManager::instance->gameStarted);
-    EXPECT_FALSE(pit.getComponent<FailArea>()->once1);
-}
 
 TEST_F(courseHazards, EarthquakeTriggerFiresItsListAndShakesTheCameraOnce) {
     startRun();
@@ -89,7 +86,7 @@ TEST_F(courseHazards, EarthquakeTriggerFiresItsListAndShakesTheCameraOnce) {
     auto& trigger = *place("EarthquakeTrigger").getComponent<DepremTrigger>();
     int fired = 0;
     trigger.OnTrigger.addListener([&](const std::string&) { ++fired; });
-    auto& wheel = probe(kCarLayer);
+    auto& wheel = carProbe();
     int shakes = 0;
     for (int pass = 0; pass < 2; ++pass) {
         enter({&wheel}, kSite + Vector3{0, 1, 0});
@@ -107,7 +104,7 @@ TEST_F(courseHazards, ShakingPlatformWakesFromItsTriggerListAndSprings) {
     const float rest = platform.transform().position().y;
     steps(5);
     ASSERT_FALSE(platform.activeSelf());
-    enter({&probe(kCarLayer)}, kSite + Vector3{0, 1, 0}, 2);
+    enter({&carProbe()}, kSite + Vector3{0, 1, 0}, 2);
     ASSERT_TRUE(platform.activeSelf());
     steps(50);
     EXPECT_NEAR(platform.transform().position().y, rest + 1, 0.05f);
@@ -156,25 +153,31 @@ INSTANTIATE_TEST_SUITE_P(course, courseDeprem,
                                     (info.param.yaylanmaSuresi > 0 ? "" : "OfNoLength");
                          });
 
-TEST_F(courseHazards, MudGivesWayPerCarColliderButVibratesOnce) {
+TEST_F(courseHazards, MudGivesWayOncePerPassOfTheCarHoweverManyOfItsCollidersAndVibratesOnce) {
     startRun();
     rut::SceneObject& mud = place("MudStrip");
     auto& splash = theCar().object().addComponent<rut::ParticleSystem>();
     theCar().camurParticle = &splash;
     steps(1);
     const float rest = at(mud, "Piece0").y;
+    const Vector3 inside = kSite + Vector3{0, 0.5f, 0};
     const int pulses = rut::Haptics::playCount();
-    auto& a = probe(kCarLayer);
-    auto& b = probe(kCarLayer);
-    auto& c = probe(kCarLayer);
-    enter({&a, &b, &c}, kSite + Vector3{0, 0.5f, 0});
-    EXPECT_NEAR(at(mud, "Piece0").y, rest - 0.6f, 1e-4f);
-    EXPECT_EQ(splash.playCount(), 3);
+    auto& a = carProbe();
+    auto& b = carProbe();
+    auto& c = carProbe();
+    enter({&a, &b, &c}, inside);
+    EXPECT_NEAR(at(mud, "Piece0").y, rest - MudJoint::kSink, 1e-4f);
+    EXPECT_EQ(splash.playCount(), 1);
     EXPECT_TRUE(theCar().isSlowly);
+    // One collider out and in again while the others are still in: the same pass.
     leave(a);
-    enter({&a}, kSite + Vector3{0, 0.5f, 0}, 60);
-    EXPECT_NEAR(at(mud, "Piece0").y, rest - 0.8f, 1e-4f) << "mud stays down";
-    EXPECT_EQ(splash.playCount(), 4);
+    enter({&a}, inside, 3);
+    EXPECT_NEAR(at(mud, "Piece0").y, rest - MudJoint::kSink, 1e-4f);
+    // Out altogether, and a second pass.
+    for (auto* p : {&a, &b, &c}) leave(*p, 1);
+    enter({&b}, inside, 60);
+    EXPECT_NEAR(at(mud, "Piece0").y, rest - 2 * MudJoint::kSink, 1e-4f) << "mud stays down";
+    EXPECT_EQ(splash.playCount(), 2);
     EXPECT_EQ(rut::Haptics::playCount(), pulses + 1);
 }
 
@@ -186,7 +189,7 @@ TEST_P(courseWater, WaterComesBackToItsHeightAfterATenthOfASecond) {
     steps(1);
     const float rest = at(water, "Piece0").y;
     std::vector<rut::SceneObject*> wheels;
-    for (int i = 0; i < GetParam(); ++i) wheels.push_back(&probe(kCarLayer));
+    for (int i = 0; i < GetParam(); ++i) wheels.push_back(&carProbe());
     enter(wheels, kSite + Vector3{0, 0.5f, 0});
     EXPECT_LT(at(water, "Piece0").y, rest - 0.15f);
     EXPECT_FALSE(theCar().isSlowly) << "water does not slow hard";
@@ -218,21 +221,23 @@ private:
 struct Splash {
     int layer;
     bool skid;
+    bool onCar = true;  // under the player car's root
 };
 void PrintTo(const Splash& c, std::ostream* os) {
-    *os << "layer " << c.layer << (c.skid ? " with" : " without");
+    *os << "layer " << c.layer << (c.skid ? " with" : " without") << (c.onCar ? "" : " off the car");
 }
 class courseWaterSplash : public CourseGame, public ::testing::WithParamInterface<Splash> {};
 
-TEST_P(courseWaterSplash, SplashesOnlyForWheelEffectColliders) {
+TEST_P(courseWaterSplash, SplashesOnlyForTheWheelEffectCollidersOfThePlayersCar) {
     startRun();
     place("WaterStrip");
-    auto& p = probe(GetParam().layer);
+    auto& p = GetParam().onCar ? carProbe() : probe(GetParam().layer);
+    p.setLayer(GetParam().layer);
     auto& other = p.addComponent<StandInReceiver>("TireSmoke");
     auto* skid = GetParam().skid ? &p.addComponent<StandInReceiver>("WheelSkid") : nullptr;
     const Vector3 where = kSite + Vector3{0.5f, 0.3f, 3};
     enter({&p}, where);
-    if (skid) {
+    if (skid && GetParam().onCar) {
         ASSERT_EQ(skid->splashes.size(), 1u);
         vehicletest::expectNear(skid->splashes[0], where, 1e-4f);
     }
@@ -241,10 +246,10 @@ TEST_P(courseWaterSplash, SplashesOnlyForWheelEffectColliders) {
 
 INSTANTIATE_TEST_SUITE_P(course, courseWaterSplash,
                          ::testing::Values(Splash{0, true}, Splash{kCarLayer, true}, Splash{kCarLayer, false},
-                                           Splash{17, false}),
+                                           Splash{17, false}, Splash{kCarLayer, true, false}),
                          [](const auto& info) {
                              return "Layer" + std::to_string(info.param.layer) +
-                                    (info.param.skid ? "Skid" : "NoSkid");
+                                    (info.param.skid ? "Skid" : "NoSkid") + (info.param.onCar ? "" : "OffTheCar");
                          });
 
 struct Spatter {

@@ -93,8 +93,6 @@ TEST(AutopilotSteering, ProgressLineReadsAtAGlance) {
     EXPECT_EQ(Autopilot::progressLine(r), "run 3  Level1  won   time 31.2 s  fuel 68%  coins 7  rival 142/150 m");
 }
 
-std::string runBinary(const std::string& args) { return e2etest::runGame(args).out; }
-
 json readJson(const fs::path& p) {
     std::ifstream in(p);
     return json::parse(in);
@@ -134,17 +132,26 @@ struct Line {
     double course = 0;
 };
 
-TEST(AutopilotRun, WinsEveryLevelOfThePlayOrderWithinItsFuel) {
+// With no display to open, the game plays its demo: the autopilot goes once through the play order
+// and the game quits with a summary.
+TEST(AutopilotRun, TheWindowlessDemoWinsEveryLevelOfThePlayOrderOnceWithinItsFuelAndQuits) {
     const std::vector<std::string> order = playOrder();
     ASSERT_FALSE(order.empty());
     const fs::path dir = fs::path(::testing::TempDir()) / ("ruttrack-autopilot-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path tracePath = dir / "t.jsonl";
-    // The time covers the whole play order with its end screens and loads.
-    const std::string out =
-        runBinary("--headless --autopilot --seconds 540 --data-dir " + (dir / "data").string() + " --trace " +
-                  tracePath.string() + " --trace-every 20");
+    const e2etest::RunResult run =
+        e2etest::runGame("--data-dir " + (dir / "data").string() + " --trace " + tracePath.string() +
+                             " --trace-every 20",
+                         "timeout 900 env -u DISPLAY -u WAYLAND_DISPLAY ");
+    const std::string& out = run.out;
+    EXPECT_EQ(run.code, 0) << out;
+    EXPECT_NE(out.find("running headless"), std::string::npos) << out;
+    const std::string summary = "one pass: " + std::to_string(order.size()) + " runs for " +
+                                std::to_string(order.size()) + " levels, " + std::to_string(order.size()) +
+                                " won, 0 lost";
+    EXPECT_NE(out.find(summary), std::string::npos) << out;
 
     std::vector<Line> lines;
     std::stringstream ss(out);
@@ -158,7 +165,7 @@ TEST(AutopilotRun, WinsEveryLevelOfThePlayOrderWithinItsFuel) {
         line.won = std::string(result) == "won";
         lines.push_back(line);
     }
-    ASSERT_GE(lines.size(), order.size()) << out;
+    ASSERT_EQ(lines.size(), order.size()) << out;
     for (size_t i = 0; i < order.size(); ++i) {
         const Line& l = lines[i];
         std::cout << "autopilot " << l.scene << ": " << (l.won ? "won" : "lost") << " in " << l.time

@@ -1,5 +1,7 @@
 """The level builder: course geometry, the ground it shapes, its errors, and the files in assets."""
 import copy
+import glob
+import json
 import math
 import os
 import subprocess
@@ -79,6 +81,84 @@ class Ground(unittest.TestCase):
             self.assertTrue(95 <= s <= 125, f["name"])
             self.assertLess(side, -self.t["dropEdge"], f["name"])
             self.assertLess(f["position"][1], -6 + 1, f["name"])
+
+
+def box_bounds(o):
+    (x, y, z), (sx, sy, sz) = o["position"], o["components"][1]["size"]
+    return (x - sx / 2, y - sy / 2, z - sz / 2), (x + sx / 2, y + sy / 2, z + sz / 2)
+
+
+class WorldEdges(unittest.TestCase):
+    """Every level in assets is closed: ground out to the far plane, and a car leaving the terrain
+    on any side, or falling below its lowest ground, meets a fail volume first."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.built = []
+        for path in sorted(glob.glob(os.path.join(ROOT, "assets/levels/*.json"))):
+            with open(path) as f:
+                desc = json.load(f)
+            scene, course = lb.build(desc)
+            t = dict(lb.TERRAIN_DEFAULTS, **desc.get("terrain", {}))
+            cls.built.append((os.path.basename(path), scene, course, lb.terrain(t, course)[1]))
+
+    def levels(self):
+        return self.built
+
+    def test_the_edges_stand_just_inside_the_border_on_every_side_and_under_the_lowest_ground(self):
+        for name, scene, course, g in self.levels():
+            with self.subTest(name):
+                edges = {o["name"]: o for o in named(scene, "WorldEdges")["children"]}
+                for o in edges.values():
+                    self.assertEqual([c["type"] for c in o["components"]], ["FailArea", "BoxCollider"], o["name"])
+                    self.assertTrue(o["components"][1]["isTrigger"])
+                    self.assertNotIn("children", o, "nothing to be seen")
+                lo, hi = min(g.heights), max(g.heights)
+                inset = lb.EDGE_INSET + 0.01
+                (ax, ay, az), (bx, by, bz) = box_bounds(edges["EdgeSouth"])
+                self.assertTrue(g.z0 < bz <= g.z0 + inset and az < g.z0)
+                (ax, ay, az), (bx, by, bz) = box_bounds(edges["EdgeNorth"])
+                self.assertTrue(g.z1 - inset <= az < g.z1 and bz > g.z1)
+                (ax, ay, az), (bx, by, bz) = box_bounds(edges["EdgeWest"])
+                self.assertTrue(g.x0 < bx <= g.x0 + inset and ax < g.x0)
+                (ax, ay, az), (bx, by, bz) = box_bounds(edges["EdgeEast"])
+                self.assertTrue(g.x1 - inset <= ax < g.x1 and bx > g.x1)
+                for side in ("EdgeSouth", "EdgeNorth", "EdgeWest", "EdgeEast"):
+                    (ax, ay, az), (bx, by, bz) = box_bounds(edges[side])
+                    self.assertLess(ay, lo - 10, side)
+                    self.assertGreater(by, hi + 10, side)
+                    # Each side runs past both corners.
+                    self.assertTrue(ax <= g.x0 and bx >= g.x1 or az <= g.z0 and bz >= g.z1, side)
+                (ax, ay, az), (bx, by, bz) = box_bounds(edges["Floor"])
+                self.assertLess(by, lo)
+                self.assertTrue(ax < g.x0 and bx > g.x1 and az < g.z0 and bz > g.z1)
+                # The course runs well inside the edges.
+                x0, z0, x1, z1, floor = lb.playable_area(g)
+                for s in (0, course.length / 2, course.length):
+                    x, z, _ = course.at(s)
+                    self.assertTrue(x0 + 20 < x < x1 - 20 and z0 + 20 < z < z1 - 20, (s, x, z))
+
+    def test_ground_reaches_the_far_plane_on_every_side_and_meets_the_terrain_without_a_step(self):
+        for name, scene, course, g in self.levels():
+            with self.subTest(name):
+                far = {o["name"]: o for o in named(scene, "FarGround")["children"]}
+                self.assertEqual(len(far), 8)
+                xs, zs = [], []
+                for o in far.values():
+                    x, _, z = o["position"]
+                    collider = o["components"][0]
+                    sx, sz = collider["size"]
+                    xs += [x, x + sx]
+                    zs += [z, z + sz]
+                    self.assertEqual(collider["heights"], o["components"][1]["heights"])
+                self.assertLessEqual(min(xs), g.x0 - lb.FAR_GROUND + 0.01)
+                self.assertGreaterEqual(max(xs), g.x1 + lb.FAR_GROUND - 0.01)
+                self.assertLessEqual(min(zs), g.z0 - lb.FAR_GROUND + 0.01)
+                self.assertGreaterEqual(max(zs), g.z1 + lb.FAR_GROUND - 0.01)
+                south = far["FarGroundSouth"]["components"][0]["heights"]
+                self.assertEqual(south[g.cols:], [g.h(0, c) for c in range(g.cols)])
+                east = far["FarGroundEast"]["components"][0]["heights"]
+                self.assertEqual(east[0::2], [g.h(r, g.cols - 1) for r in range(g.rows)])
 
 
 class Build(unittest.TestCase):

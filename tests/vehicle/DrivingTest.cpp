@@ -2,6 +2,7 @@
 // the first level on its physics ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/GameFixture.h"
@@ -119,6 +120,34 @@ TEST_F(vehicleDriving, FullGasNearsTopSpeedThenLockedWheelsStopIt) {
     EXPECT_LT(speed(), 0.1f);
     driveFor(2);  // the body rocks on its springs a moment longer
     EXPECT_LT(speed(), 0.05f);
+    EXPECT_GT(minUp, 0.9f);
+}
+
+TEST_F(vehicleDriving, WithTheWheelCentredItKeepsItsLineWithinThirtyCentimetresOverFiftyMetres) {
+    // Flat ground of one box in place of the level's.
+    engine->findObject("Ground")->setActive(false);
+    auto& g = rut::SceneObject::create("FlatGround");
+    g.transform().setPosition({0, -0.5f, 60});
+    g.addComponent<rut::BoxCollider>().setSize({60, 1, 200});
+    frames(30);
+    const Vector3 start = position();
+    press(wheelCentre());
+    float widest = 0, knuckle = 0, knuckleLate = 0;
+    while (position().z - start.z < 50 && engine->time().time < 60) {
+        driveFor(0.1);
+        widest = std::max(widest, std::fabs(position().x - start.x));
+        for (int i : {0, 1}) {  // the front ones, which steer
+            const auto& j = car()->truck->steeringJoint[i];
+            if (!j) continue;
+            knuckle = std::max(knuckle, std::fabs(j->angle()));
+            if (position().z - start.z > 25) knuckleLate = std::max(knuckleLate, std::fabs(j->angle()));
+        }
+    }
+    ASSERT_GE(position().z - start.z, 50);
+    EXPECT_LT(widest, 0.3f);
+    // Degrees off straight: a little give while the truck gathers speed, none once it runs.
+    EXPECT_LT(knuckle, 1.5f);
+    EXPECT_LT(knuckleLate, 0.2f);
     EXPECT_GT(minUp, 0.9f);
 }
 
