@@ -14,7 +14,6 @@
 #include "game/Level.h"
 #include "game/PrefManager.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/Physics.h"
 #include "platform/spline/SplineComputer.h"
 #include "ui/UIManager.h"
 
@@ -28,7 +27,6 @@ using rut::Vector3;
 constexpr float kEdgeInset = 5.0f;
 // Leaving it ends the run within this long.
 constexpr float kFailWithin = 2.0f;
-const rut::LayerMask kGround = rut::LayerMask::of({0});
 
 enum class Way { Reverse, BankRight, BankLeft, PastFinish };
 
@@ -57,37 +55,48 @@ protected:
     static bool inside(const Area& a, const Vector3& p) {
         return p.x > a.x0 && p.x < a.x1 && p.z > a.z0 && p.z < a.z1 && p.y > a.lowest - 1;
     }
-    // A fresh car, still frozen before the first touch, on the ground at `to` facing `heading` (a
-    // unit vector on the ground), in place of the one at the start.
-    void moveCarTo(Vector3 to, const Vector3& heading) {
-        to.y = groundBelow(to + Vector3{0, 60, 0}) + 0.5f;
-        auto& start = rut::SceneObject::create("EdgeTestStart");
-        start.transform().setPosition(to);
-        start.transform().setRotation(Quaternion::euler(0, std::atan2(heading.x, heading.z) * rut::Mathf::Rad2Deg, 0));
-        rut::destroy(car()->object());
-        CarManager::Instance->CreateCar(&start.transform(), true);
-        steps(5);
-    }
-    static float groundBelow(const Vector3& p) {
-        rut::RaycastHit hit;
-        return rut::Physics::raycast(p + Vector3{0, 2, 0}, Vector3::down(), 100, kGround, hit)
-                   ? hit.point.y
-                   : p.y;
-    }
-    static rut::SplineSample along(float fraction) {
-        return MainManager::instance->currentLevel->spline->evaluate(fraction);
+    // The shaped ground's height under a place.
+    static float groundAt(const Vector3& p) {
+        rut::SceneObject* g = rut::Engine::current().findObject("Ground");
+        auto* tc = g ? g->getComponent<rut::TerrainCollider>() : nullptr;
+        if (!tc) return 0;
+        const Vector3 o = g->transform().position();
+        return o.y + tc->heightAt(p.x - o.x, p.z - o.z);
     }
     static Vector3 rightOf(const Vector3& f) { return Vector3{f.z, 0, -f.x}.normalized(); }
     // A place along the course (a fraction) where the ground rises beside the road on that side,
     // not falls away into a drop.
-    static float bankAt(float sign) {
+    static float bankAt(const rut::SplineComputer& spline, float sign) {
         for (float f : {0.4f, 0.3f, 0.5f, 0.6f, 0.2f, 0.7f, 0.8f}) {
-            const rut::SplineSample s = along(f);
-            const Vector3 side = s.position + rightOf(s.forward) * (16 * sign);
-            if (groundBelow(side + Vector3{0, 40, 0}) > groundBelow(s.position + Vector3{0, 40, 0}) + 1) return f;
+            const rut::SplineSample s = spline.evaluate(f);
+            if (groundAt(s.position + rightOf(s.forward) * (16 * sign)) > groundAt(s.position) + 1) return f;
         }
         ADD_FAILURE() << "no bank on that side";
         return 0.4f;
+    }
+    // Where the case starts the truck: the level's start point is moved there as the level scene
+    // loads, before the car is placed on it.
+    static void moveStart(Way way) {
+        rut::SceneObject* splineObj = rut::Engine::current().findObject("RaceSpline");
+        rut::SceneObject* start = rut::Engine::current().findObject("StartPoint");
+        auto* spline = splineObj ? splineObj->getComponent<rut::SplineComputer>() : nullptr;
+        if (!spline || !start) return;
+        Vector3 at, heading;
+        if (way == Way::BankRight || way == Way::BankLeft) {
+            // At the foot of the bank, facing straight up it.
+            const float sign = way == Way::BankRight ? 1.0f : -1.0f;
+            const rut::SplineSample s = spline->evaluate(bankAt(*spline, sign));
+            at = s.position + rightOf(s.forward) * (11 * sign);
+            heading = rightOf(s.forward) * sign;
+        } else {
+            // Beside the finish's gate, heading on past it.
+            const rut::SplineSample s = spline->evaluate(1.0f);
+            at = s.position - s.forward * 20 + rightOf(s.forward) * 19;
+            heading = s.forward;
+        }
+        at.y = groundAt(at) + 0.5f;
+        start->transform().setPosition(at);
+        start->transform().setRotation(Quaternion::euler(0, std::atan2(heading.x, heading.z) * rut::Mathf::Rad2Deg, 0));
     }
 };
 
@@ -100,6 +109,7 @@ TEST_P(courseWorldEdge, LeavingTheCourseEndsTheRunAsACrashOrABarrierHoldsTheTruc
             SetUp();
         }
         PrefManager::setScene(index);
+        if (way != Way::Reverse) engine->sceneLoaded.add([way](rut::Scene&) { moveStart(way); });
         startRun();
         MainManager& mm = manager();
         if (static_cast<int>(mm.levelList.size()) <= index) break;
@@ -109,25 +119,9 @@ TEST_P(courseWorldEdge, LeavingTheCourseEndsTheRunAsACrashOrABarrierHoldsTheTruc
         ASSERT_TRUE(mm.currentLevel && mm.currentLevel->spline);
         steps(10);
         const Area area = playable();
-        switch (way) {
-            case Way::Reverse:
-                ASSERT_TRUE(click("GearButton"));
-                steps(2);
-                break;
-            case Way::BankRight:
-            case Way::BankLeft: {
-                const float sign = way == Way::BankRight ? 1.0f : -1.0f;
-                const rut::SplineSample s = along(bankAt(sign));
-                // At the foot of the bank, facing straight up it.
-                moveCarTo(s.position + rightOf(s.forward) * (11 * sign), rightOf(s.forward) * sign);
-                break;
-            }
-            case Way::PastFinish: {
-                const rut::SplineSample s = along(1.0f);
-                // Beside the finish's gate, heading on past it.
-                moveCarTo(s.position - s.forward * 20 + rightOf(s.forward) * 19, s.forward);
-                break;
-            }
+        if (way == Way::Reverse) {
+            ASSERT_TRUE(click("GearButton"));
+            steps(2);
         }
         press(wheelCentre());
         float leftAt = -1, endedAt = -1, t = 0;
@@ -139,27 +133,34 @@ TEST_P(courseWorldEdge, LeavingTheCourseEndsTheRunAsACrashOrABarrierHoldsTheTruc
             if (leftAt >= 0 && t > leftAt + kFailWithin) break;
         }
         const Vector3 p = body().position();
+        if (endedAt >= 0) steps(static_cast<int>(2.5f / kStep));  // the end panel follows
+        const bool won = visible("WinPanel");
         if (leftAt < 0) {
-            // Held inside, or the run ended before the body crossed the line: a wheel in the
-            // edge's volume, or the course's own pits. Either way as a crash, never out of gas.
-            EXPECT_TRUE(endedAt < 0 || textNamed("FailTitle") != "OUT OF GAS");
-            std::cout << scene << ": " << (endedAt < 0 ? "held inside" : "crashed before leaving") << " at " << p.x
-                      << ", " << p.y << ", " << p.z << "\n";
+            // Held inside, or the run ended before the body crossed the line (a wheel in the edge's
+            // volume, the course's own pits, or the finish's gate): never out of gas.
+            const char* how = endedAt < 0 ? "held inside" : won ? "won" : "crashed before leaving";
+            std::cout << scene << ": " << how << " at " << p.x << ", " << p.y << ", " << p.z << "\n";
+            if (endedAt >= 0 && !won) {
+                EXPECT_NE(textNamed("FailTitle"), "OUT OF GAS");
+            }
             continue;
         }
         std::cout << scene << ": left after " << leftAt << " s, run ended after " << endedAt << " s\n";
         ASSERT_GE(endedAt, 0) << "still running " << kFailWithin << " s after leaving, at " << p.x << ", " << p.y
                               << ", " << p.z;
         EXPECT_LE(endedAt, leftAt + kFailWithin);
+        EXPECT_FALSE(won);
+        EXPECT_TRUE(visible("FailPanel"));
         EXPECT_NE(textNamed("FailTitle"), "OUT OF GAS");
-        steps(static_cast<int>(2.5f / kStep));
-        EXPECT_TRUE(visible("FailPanel")) << "the fail panel follows";
     }
     EXPECT_GE(levels, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(course, courseWorldEdge,
-                         ::testing::Values(Case{Way::Reverse, "ReversingOffTheStart"}),
+                         ::testing::Values(Case{Way::Reverse, "ReversingOffTheStart"},
+                                           Case{Way::BankRight, "UpTheRightBankAndOverTheSide"},
+                                           Case{Way::BankLeft, "UpTheLeftBankAndOverTheSide"},
+                                           Case{Way::PastFinish, "PastTheFinishBesideIt"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -121,6 +121,25 @@ std::vector<std::string> playOrder() {
     return out;
 }
 
+json levelScene(const std::string& scene) { return readJson(fs::path(RUT_ASSETS_DIR) / "scenes" / (scene + ".json")); }
+
+// Whether the level scene places any of the obstacles on the bump layer.
+bool hasObstacles(const std::string& scene) {
+    const json level = levelScene(scene);
+    for (const json& o : level["objects"])
+        for (const char* t : {"LowLog", "Rock", "Barrel"})
+            if (o.value("template", "").find(std::string("/") + t + ".json") != std::string::npos) return true;
+    return false;
+}
+
+float fuelOf(const std::string& scene) {
+    const json level = levelScene(scene);
+    for (const json& o : level["objects"])
+        for (const json& c : o.value("components", json::array()))
+            if (c.value("type", "") == "Level") return c.value("fuelTimeMax", 0.0f);
+    return 0;
+}
+
 struct Line {
     int run = 0;
     std::string scene;
@@ -197,9 +216,49 @@ TEST(AutopilotRun, TheWindowlessDemoWinsEveryLevelOfThePlayOrderOnceWithinItsFue
             EXPECT_GT(t["ui"]["FuelGauge"]["fill"].get<double>(), 0.0) << "frame " << t["frame"];
         }
     }
+    // The body's hard knocks against the course's obstacles gave the heavy feedback somewhere.
+    int hardBumps = 0;
+    for (const json& t : trace)
+        for (const json& l : t.value("log", json::array()))
+            if (l.value("text", "").find("hard bump") != std::string::npos) {
+                ++hardBumps;
+                EXPECT_TRUE(hasObstacles(t["scene"].get<std::string>())) << t["scene"];
+            }
+    EXPECT_GE(hardBumps, 1);
     // Every win moved the stored level on.
     const auto wins = std::count_if(lines.begin(), lines.end(), [](const Line& l) { return l.won; });
     EXPECT_EQ(trace.back()["prefs"].value("gamelevel", 1), static_cast<int>(wins) + 1);
+    fs::remove_all(dir);
+}
+
+// From the third level on the race line bends round what a straight drive runs into: holding the gas
+// with the wheel centred for the whole tank wins none of them.
+TEST(AutopilotRun, HoldingTheGasWithTheWheelStraightWinsNoLevelFromTheThirdOn) {
+    const std::vector<std::string> order = playOrder();
+    const fs::path dir = fs::path(::testing::TempDir()) / ("ruttrack-straight-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path script = dir / "straight.json";
+    std::ofstream(script) << R"([{"frame": 12, "click": "TapToStartButton"}, {"frame": 20, "pointerDown": "SteeringWheel"}])";
+    for (size_t i = 2; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        const fs::path data = dir / ("data" + std::to_string(i)), tracePath = dir / ("t" + std::to_string(i) + ".jsonl");
+        const int seconds = static_cast<int>(fuelOf(order[i])) + 10;
+        const e2etest::RunResult run = e2etest::runGame(
+            "--headless --pref scene=int:" + std::to_string(i) + " --seconds " + std::to_string(seconds) +
+            " --script " + script.string() + " --data-dir " + data.string() + " --trace " + tracePath.string() +
+            " --trace-every 15");
+        ASSERT_EQ(run.code, 0) << run.out;
+        std::ifstream in(tracePath);
+        bool sawLevel = false, won = false;
+        for (std::string l; std::getline(in, l);) {
+            const json t = json::parse(l);
+            sawLevel |= t["scene"] == order[i];
+            won |= t["ui"].contains("WinPanel");
+        }
+        EXPECT_TRUE(sawLevel);
+        EXPECT_FALSE(won);
+    }
     fs::remove_all(dir);
 }
 
