@@ -35,6 +35,11 @@ std::filesystem::path findAssets() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
+#ifdef RUT_ASSETS_FROM_BINDIR
+        // An installed game keeps its assets at a fixed place relative to its own binary.
+        const auto installed = (exe.parent_path() / RUT_ASSETS_FROM_BINDIR).lexically_normal();
+        if (std::filesystem::exists(installed / "scenes/build.json", ec)) return installed;
+#endif
         for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
             if (std::filesystem::exists(dir / "assets/scenes/build.json", ec)) return dir / "assets";
     }
