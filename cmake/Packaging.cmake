@@ -41,10 +41,11 @@ install(CODE [[
   file(INSTALL DESTINATION "${_rut_datadir}/applications" TYPE FILE FILES "${_rut_entry}")
 ]])
 
-# Fonts: the game draws with its own copy in assets/fonts when it has one, else with the system's.
-set(_rut_depends "")
+# What the game opens at run time, which dpkg-shlibdeps cannot see: OpenGL, loaded through SDL once
+# a window opens, and the fonts, unless assets/fonts carries its own copy of both faces.
+set(_rut_depends "libgl1")
 if(NOT (EXISTS ${RUT_ASSETS_DIR}/fonts/DejaVuSans.ttf AND EXISTS ${RUT_ASSETS_DIR}/fonts/DejaVuSans-Bold.ttf))
-  set(_rut_depends "fonts-dejavu-core")
+  string(APPEND _rut_depends ", fonts-dejavu-core")
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -52,11 +53,11 @@ set(CPACK_PACKAGE_NAME ruttrack)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Ruttrack")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "off-road monster-truck game")
-set(CPACK_PACKAGE_DESCRIPTION
-    "One finger on an on-screen steering wheel steers and holds the gas. Fuel burns while the\n"
-    "wheel is held; the courses have mud, water, slippery ground, shaking platforms, breakable\n"
-    "trees, coins and a recorded rival. Coins buy upgrades, cars and wheels in the garage.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "One finger on an on-screen steering wheel steers and holds the gas. Fuel burns while the\n"
+       "wheel is held, and the courses have mud, water, slippery ground, shaking platforms,\n"
+       "breakable trees, coins and a recorded rival. Coins buy upgrades, cars and wheels in the\n"
+       "garage.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
