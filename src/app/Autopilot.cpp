@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "app/TestAdOverlay.h"
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "game/PrefManager.h"
@@ -190,6 +191,12 @@ void Autopilot::release() {
 }
 
 void Autopilot::beforeFrame() {
+    // A test ad covers the screen: nothing under it can be touched. Headless it ends by itself;
+    // in a window the driver closes it once it has run its length, as a player would.
+    if (TestAdOverlay::covering()) {
+        if (TestAdOverlay::finishedShowing() && now() - lastTap_ > kReadDelay) click("TestAdCloseButton");
+        return;
+    }
     const Seen seen = lookAround();
     MainManager* mm = MainManager::instance.get();
     const bool playing = mm && mm->gameStarted;

@@ -11,6 +11,7 @@
 #include "app/Autopilot.h"
 #include "app/RivalRecorder.h"
 #include "app/Script.h"
+#include "app/TestAdOverlay.h"
 #include "app/Trace.h"
 #include "game/GameTypes.h"
 #include "game/MainManager.h"
@@ -21,7 +22,9 @@
 #include "platform/sdk/AnalyticsSdk.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/tween/Tween.h"
+#include "platform/sdk/SandboxAdMediation.h"
 #include "platform/ui/UISystem.h"
+#include "services/ServicesBootstrap.h"
 
 namespace {
 
@@ -74,6 +77,7 @@ bool GameApp::start(std::string& error) {
     store_ = rut::Store::open((std::filesystem::path(dataDir) / "prefs.db").string());
     rut::Prefs::bind(store_.get());
     rut::AnalyticsSdk::setDataDir(dataDir);
+    adSdk_ = Pelicorn::ServicesBootstrap::Configure(dataDir, options_.headless);
     for (auto& p : options_.prefs) {
         switch (p.kind) {
             case PrefArg::Kind::Int:
@@ -106,6 +110,7 @@ bool GameApp::start(std::string& error) {
     engine_->addSystem<rut::TweenSystem>();
     configurePhysics(engine_->addSystem<rut::PhysicsWorld>());
     engine_->addSystem<StoreSystem>(*store_);
+    engine_->addSystem<rut::AdSdkSystem>(adSdk_);
     rut::Screen::setSize(options_.width, options_.height);
     MainManager::noPlayableLevel.clear();
     if (build.empty()) {
@@ -116,6 +121,8 @@ bool GameApp::start(std::string& error) {
         error = "cannot load the first scene '" + build.front().path + "'";
         return false;
     }
+    Pelicorn::ServicesBootstrap::AfterFirstScene();
+    TestAdOverlay::create(adSdk_);
     return true;
 }
 

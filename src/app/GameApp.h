@@ -8,6 +8,10 @@
 #include "platform/scene/Engine.h"
 #include "platform/store/Store.h"
 
+namespace rut {
+class SandboxAdMediation;
+}
+
 // Wires the engine for the game: assets, store, systems, types and the first scene.
 class GameApp {
 public:
@@ -23,12 +27,15 @@ public:
 
     rut::Engine& engine() { return *engine_; }
     rut::Store& store() { return *store_; }
+    // The ad mediation stand-in of this run (its test ads are drawn by the app).
+    const std::shared_ptr<rut::SandboxAdMediation>& adSdk() const { return adSdk_; }
 
 private:
     Options options_;
     std::vector<ScriptAction> script_;
     std::unique_ptr<rut::Engine> engine_;
     std::unique_ptr<rut::Store> store_;
+    std::shared_ptr<rut::SandboxAdMediation> adSdk_;
 };
 
 // Commits the store at the end of every frame and at quit.

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/TestAdOverlay.h"
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "league/GG_Leaderboard.h"
@@ -13,6 +14,9 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
+#include "services/AdsManager.h"
+#include "services/Tallowin.h"
+#include "services/TallowinSettings.h"
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
 
@@ -71,6 +75,26 @@ json leagueState() {
 
 }  // namespace
 
+nlohmann::json servicesState() {
+    using namespace Pelicorn;
+    json s;
+    s["status"] = toString(Tallowin::initializationStatus);
+    json types = json::object();
+    if (Banner* b = AdsManager::banner()) types["banner"] = {{"displayed", b->IsDisplayed()}};
+    if (Interstitial* i = AdsManager::interstitial()) types["interstitial"] = {{"loaded", i->IsReady()}};
+    if (Rewarded* r = AdsManager::rewarded()) types["rewarded"] = {{"loaded", r->IsReady()}};
+    s["adTypes"] = types;
+    // Read directly: the manager's own query logs when there is no interstitial.
+    if (Interstitial* i = AdsManager::interstitial()) {
+        const AdSettings* a = TallowinSettings::AdSettings();
+        s["nextInterstitial"] = i->_lastInterstitialTimestamp + (a ? a->interstitialInterval : 30.0f) - Interstitial::Now();
+    } else {
+        s["nextInterstitial"] = nullptr;
+    }
+    s["testAd"] = TestAdOverlay::covering();
+    return s;
+}
+
 std::string TraceWriter::line(bool final) {
     rut::Engine& e = rut::Engine::current();
     json j;
@@ -110,6 +134,7 @@ std::string TraceWriter::line(bool final) {
         log.push_back({{"level", rut::Log::levelName(l.level)}, {"text", l.text}});
         lastLog_ = l.seq;
     }
+    j["services"] = servicesState();
     j["log"] = log;
     if (json league = leagueState(); !league.is_null()) j["league"] = league;
     if (final) j["final"] = true;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 
@@ -20,6 +21,11 @@ private:
     float lastCar_[3] = {0, 0, 0};
     double lastTime_ = 0;
 };
+
+// The trace's "services" entry: start-up status, the ad types created and whether each is loaded
+// (the banner: shown), seconds until an interstitial may show, and whether a test ad covers the
+// screen.
+nlohmann::json servicesState();
 
 // Where trace lines go: nowhere, standard output ("-") or a file.
 struct TraceOutput {

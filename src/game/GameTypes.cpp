@@ -15,6 +15,7 @@
 #include "platform/ui/UISystem.h"
 #include "platform/video/VideoPlayer.h"
 #include "services/Analytics.h"
+#include "services/ServicesBootstrap.h"
 #include "ui/UIManager.h"
 #include "ui/HapticMngr.h"
 #include "ui/MultiplierManager.h"
@@ -57,6 +58,7 @@ void registerGameTypes() {
     r.add<AINameAndCountry>();
     r.add<Analytics>();
     r.add<EInitialize>();
+    Pelicorn::ServicesBootstrap::RegisterTypes();
     r.add<MonsterTruckController>();
     r.add<SuspensionJoints>();
     r.add<ResetVehicle>();

@@ -1,23 +1,24 @@
 #include "services/EAdManager.h"
 
-#include "platform/core/Log.h"
+#include "services/AdsManager.h"
 #include "services/Analytics.h"
 
-// The ads manager comes with the services layer; until it exists, no ad is ever ready, so a
-// rewarded request gives no reward, as the contract allows when nothing is loaded.
 void EAdManager::ShowRw(std::function<void(bool)> onComplete, const std::string& when) {
-    (void)onComplete;
-    rut::Log::diagnostic("EAdManager: no rewarded ad ready for '" + when + "'");
+    Pelicorn::AdsManager::ShowRewarded([onComplete, when] {
+        if (onComplete) onComplete(true);
+        Analytics::RwGained(when);
+    });
     Analytics::RwClicked(when);
 }
 
 void EAdManager::ShowInter() {
-    rut::Log::diagnostic("EAdManager: no interstitial ready");
+    Pelicorn::AdsManager::ShowInterstitial();
     Analytics::InterShown();
 }
 
 void EAdManager::ShowBanner() {
+    Pelicorn::AdsManager::ShowBanner();
     Analytics::BannerShown();
 }
 
-void EAdManager::HideBanner() {}
+void EAdManager::HideBanner() { Pelicorn::AdsManager::HideBanner(); }
