@@ -73,8 +73,9 @@ void TestAdOverlay::build() {
     // Opaque and a raycast target: the game underneath gets no touches while the ad runs.
     ad.addComponent<rut::Image>().color = rut::Color(0.08f, 0.09f, 0.14f, 1);
     title_ = rut::Ref<rut::Text>(&label(ad, "TestAdTitle", "Test ad", 96, {0, 0.5f}, {1, 0.5f}, {0, 120}, {0, 300}));
-    label(ad, "TestAdNote", "Sandbox ad: nothing is sent anywhere", 44, {0, 0.5f}, {1, 0.5f}, {0, -80}, {-80, 120})
-        .color = rut::Color(0.75f, 0.78f, 0.85f, 1);
+    note_ = rut::Ref<rut::Text>(
+        &label(ad, "TestAdNote", "Sandbox ad: nothing is sent anywhere", 44, {0, 0.5f}, {1, 0.5f}, {0, -80}, {-80, 200}));
+    note_->color = rut::Color(0.75f, 0.78f, 0.85f, 1);
 
     auto& badge = rut::SceneObject::create("TestAdCountdown", &ad.transform());
     rect(badge, {1, 1}, {1, 1}, {-110, -110}, {150, 150});
@@ -119,6 +120,10 @@ void TestAdOverlay::onLateFrame() {
     if (ad_->activeSelf() != s.active) ad_->setActive(s.active);
     if (s.active) {
         if (title_) title_->text = s.rewarded ? "Rewarded test ad" : "Test ad";
+        if (note_)
+            note_->text = !s.rewarded ? "Sandbox ad: nothing is sent anywhere"
+                          : s.earned  ? "Reward earned"
+                                      : "Watch to the end for the reward<br>Skipping earns nothing";
         const double left = sdk_->showingRemaining();
         if (countdown_) countdown_->text = s.finished ? "0" : std::to_string(static_cast<int>(std::ceil(left)));
         if (closeLabel_) closeLabel_->text = s.finished ? "Close" : (s.rewarded ? "Skip" : "Close");

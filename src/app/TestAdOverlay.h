@@ -32,5 +32,5 @@ private:
     static inline rut::Ref<TestAdOverlay> instance_;
     std::shared_ptr<rut::SandboxAdMediation> sdk_;
     rut::Ref<rut::SceneObject> ad_, banner_;
-    rut::Ref<rut::Text> countdown_, title_, closeLabel_;
+    rut::Ref<rut::Text> countdown_, title_, note_, closeLabel_;
 };
