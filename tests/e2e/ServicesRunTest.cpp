@@ -122,6 +122,37 @@ TEST_F(ServicesRun, RewardedTestAdPaysTheFailClaimThreeTimes) {
     EXPECT_EQ(money(t.back()), 3 * failPay);
 }
 
+TEST_F(ServicesRun, GaragesRewardedBuysAreGrantedAfterTheTestAd) {
+    auto t = play(R"([
+        {"frame": 400, "click": "UpgradeFuelButton"},
+        {"frame": 800, "click": "MarketButton"},
+        {"frame": 805, "click": "MarketCar1"},
+        {"frame": 810, "click": "MarketVariant1"},
+        {"frame": 815, "click": "BuyButton"},
+        {"frame": 1300, "quit": true}
+    ])",
+                  "", 30, "--pref isMenuBtClicked=int:1");
+    ASSERT_FALSE(t.empty());
+    auto pref = [](const json& l, const char* k) { return l["prefs"].value(k, 0); };
+    for (auto& l : t) {
+        const int f = l["frame"].get<int>();
+        if (f < 400 + 270) {
+            EXPECT_EQ(pref(l, "getUpgradeLevel_0"), 0) << f;
+        }
+        if (f < 815 + 270) {
+            EXPECT_EQ(pref(l, "iscarbought11"), 0) << f;
+        }
+    }
+    EXPECT_EQ(pref(t.back(), "getUpgradeLevel_0"), 1);
+    EXPECT_EQ(pref(t.back(), "iscarbought11"), 1);
+    EXPECT_EQ(money(t.back()), 0) << "paid with ads, not coins";
+    std::vector<std::string> seen;
+    for (auto& e : events("analytics.jsonl"))
+        if (e["event"] == "ad") seen.push_back(e["action"].get<std::string>() + " " + e["adSdkName"].get<std::string>());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Show upgrade_0", "RewardReceived upgrade_0", "Show buy_car_1",
+                                              "RewardReceived buy_car_1"}));
+}
+
 TEST_F(ServicesRun, AnEmptySandboxOrADeadSettingsServerLeavesTheGamePlaying) {
     std::ofstream(dir / "data" / "ads_sandbox.json") << R"({"fillRate": 0})";
     auto t = play(kWinTimesThree, std::string("RUTTRACK_SETTINGS_HOST=") + kDeadHost);
