@@ -54,8 +54,8 @@ struct Seen {
     rut::SceneObject* claimButton = nullptr;
 };
 
-const char* const kWatched[] = {"TapToStartButton", "SteeringWheel", "WinPanel",
-                                "ContinueButton",   "FailPanel",     "ClaimButton"};
+const char* const kWatched[] = {"TapToStartButton", "SteeringWheel", "WinPanel",         "ContinueButton",
+                                "FailPanel",        "ClaimButton",   "TestAdCloseButton"};
 constexpr size_t kWatchedCount = sizeof kWatched / sizeof kWatched[0];
 // Objects may be renamed without being created; a walk this often catches that.
 constexpr int kRewalkFrames = 60;
