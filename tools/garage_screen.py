@@ -273,11 +273,12 @@ def garage():
 
 
 def list_button(name, kind, size, caption_size):
-    # The controller writes the car's or wheel's name into the label.
+    # The controller writes the car's or wheel's name into the label. Its name must not be one of
+    # the screen's own controls (the wheel shop's WheelName is the viewed wheel's name).
     return node(name, [rect((0, 0), size), image(WHITE), {"type": "Button"}, {"type": kind, "img": name}],
                 [highlight(), node(name + "Label", [rect((0, 8), (0, -16), (0, 0), (1, 0.45), (0.5, 0)),
                                                      image("#000000a0", raycast=False)],
-                                   [label(name + "Name", "", caption_size)])])
+                                   [label(name + "ButtonName", "", caption_size)])])
 
 
 def write(name, obj):

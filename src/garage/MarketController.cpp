@@ -34,6 +34,13 @@ void highlight(const rut::Ref<rut::SceneObject>& button, bool on) {
     if (button && button->transform().childCount() > 0)
         button->transform().getChild(0)->object().setActive(on);
 }
+// Shows or hides every button of a list, each with its highlight off.
+void showUnpicked(const std::vector<rut::Ref<rut::SceneObject>>& buttons, bool on) {
+    for (auto& b : buttons) {
+        show(b, on);
+        highlight(b, false);
+    }
+}
 // The name on a list button: its last text label (the first child is the highlight).
 void setButtonName(rut::SceneObject& button, const std::string& name) {
     rut::Text* found = nullptr;
@@ -239,14 +246,8 @@ void MarketController::createCarButtons(const rut::Template& tmpl, rut::Transfor
 
 void MarketController::SetMenu() {
     createCarButtons(carSelectButtonTemplate, menuCarRow.get(), sliderCarButtonsForMenu, "MenuCar", false);
-    for (auto& b : sliderCarButtonsForMenu) {
-        show(b, false);
-        highlight(b, false);
-    }
-    for (auto& b : tipsButtonForMenu) {
-        show(b, false);
-        highlight(b, false);
-    }
+    showUnpicked(sliderCarButtonsForMenu, false);
+    showUnpicked(tipsButtonForMenu, false);
     const int32_t kinds = static_cast<int32_t>(tipsButtonForMenu.size());
     for (size_t i = 0; i < sliderCarButtonsForMenu.size(); ++i) {
         bool owned = false;
@@ -309,14 +310,8 @@ void MarketController::SetMarket() {
         show(rwBt, false);
         setBuyable(buyButton, usable && PrefManager::money() >= choosedprice);
     }
-    for (auto& b : sliderCarbuttonsForMarket) {
-        show(b, true);
-        highlight(b, false);
-    }
-    for (auto& b : tipsButtonsForMarket) {
-        show(b, true);
-        highlight(b, false);
-    }
+    showUnpicked(sliderCarbuttonsForMarket, true);
+    showUnpicked(tipsButtonsForMarket, true);
     if (cartypeindex >= 0 && static_cast<size_t>(cartypeindex) < tipsButtonsForMarket.size())
         highlight(tipsButtonsForMarket[static_cast<size_t>(cartypeindex)], true);
     if (carindex >= 0 && static_cast<size_t>(carindex) < sliderCarbuttonsForMarket.size())
@@ -551,8 +546,7 @@ void MarketController::onFrame() {
         if (e.id != 0) continue;
         const rut::Vector3 p{e.position.x, e.position.y, 0};
         if (e.kind == rut::PointerInput::Kind::Down) {
-            // The showroom is the drag surface wherever no control takes the press.
-            if (!pointerOnControl(e.position)) OnPointerDown(p);
+            if (pressTurnsShowroom(e.position)) OnPointerDown(p);
         } else if (e.kind == rut::PointerInput::Kind::Up) {
             if (canorbit) currentpos = p;
             OnPointerUp(p);
@@ -578,6 +572,21 @@ void layOutRow(const std::vector<rut::Ref<rut::SceneObject>>& buttons) {
         rt->anchorMax = {x, 0.5f};
         rt->anchoredPosition = {0, 0};
     }
+}
+
+// The showroom is the drag surface wherever no control takes the press, on the garage and the
+// panels it stands on; a screen laid over it (the league board, the settings) keeps its presses, or
+// a drag there would turn the hidden car.
+bool MarketController::pressTurnsShowroom(const rut::Vector2& screenPixel) {
+    rut::Graphic* hit = rut::UISystem::hitTest(screenPixel);
+    if (!hit) return true;
+    if (pointerOnControl(screenPixel)) return false;
+    rut::Transform& garage = transform();
+    for (rut::Transform* t = &hit->transform(); t; t = t->parent())
+        if (t == &garage) return true;
+    for (rut::Transform* t = garage.parent(); t; t = t->parent())
+        if (t == &hit->transform()) return true;
+    return false;
 }
 
 bool pointerOnControl(const rut::Vector2& screenPixel) {

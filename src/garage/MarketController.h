@@ -119,6 +119,8 @@ public:
 
     // The slider value 0..10 for a stat between min and max.
     static float sliderValue(int32_t value, int32_t min, int32_t max);
+    // Whether a press at this window pixel starts the showroom drag.
+    bool pressTurnsShowroom(const rut::Vector2& screenPixel);
     // Whether catalogue variant (car, type) has a template that loads.
     bool isVariantUsable(int32_t car, int32_t type) const;
 

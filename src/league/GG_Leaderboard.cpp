@@ -8,6 +8,7 @@
 #include "league/LeagueList.h"
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
+#include "platform/data/JsonText.h"
 #include "platform/data/Reflect.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Engine.h"
@@ -482,10 +483,11 @@ void GG_Leaderboard::GetNamesFromFile() {
         rut::Log::error(file + ": " + why + "; the names in place are kept");
         return;
     }
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j;
+    rut::JsonTextError je;
     std::string reason;
-    if (j.is_discarded())
-        reason = "not valid JSON";
+    if (!rut::parseJsonText(text, j, je))
+        reason = "not valid JSON at " + je.jsonPath + ": " + je.reason;
     else if (!j.is_object() || !j.contains("isimler"))
         reason = "expected an object with an \"isimler\" list";
     else if (!j["isimler"].is_array())

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "GarageFixture.h"
 #include "game/PrefManager.h"
@@ -49,7 +52,7 @@ TEST_F(garageMarket, ListButtonsAreMadeOncePerCatalogueCarWhateverTheModeSwitche
     EXPECT_EQ(garage().sliderCarButtonsForMenu.size(), 3u);
     EXPECT_EQ(garage().marketCarRow->childCount(), 3);
     EXPECT_EQ(garage().menuCarRow->childCount(), 3);
-    EXPECT_EQ(textOf("MarketCarName"), "<missing>") << "market buttons are hidden in menu mode";
+    EXPECT_EQ(textOf("MarketCarButtonName"), "<missing>") << "market buttons are hidden in menu mode";
 }
 
 // What the buy button offers for a variant of a given price at a given balance.
@@ -375,3 +378,59 @@ TEST_F(garageMarket, ACarWhoseTemplateDoesNotLoadIsGreyedEmptyInTheShowroomAndNo
 }
 
 }  // namespace
+
+// Scripts and the trace find a control by its name, so each names one object of the home scene,
+// with every list made (market, menu and wheel shop opened): a list button's own label once took
+// the wheel shop's WheelName, and which of them a script read depended on the order of the scene.
+TEST_F(garageWheels, EveryNamedControlNamesOneObjectOfTheHomeScene) {
+    openHome(0);
+    tap("MarketButton");
+    tap("MenuButton");
+    tap("WheelShopButton");
+    frames(30);
+    std::vector<std::string> names{"MarketButton", "MenuButton", "BuyButton", "AlreadyOwned",
+                                   "RewardedBuyBadge", "UpgradeBadge", "WheelShopButton", "BuyWheelButton",
+                                   "UseWheelButton", "WheelInUse", "WheelShopCloseButton", "CoinBalance",
+                                   "CarName", "CarPrice", "WheelName", "WheelPrice", "StatusPower",
+                                   "StatusSuspension", "StatusHandling", "LeagueButton", "LeaguePanel",
+                                   "LeagueCloseButton", "MyCups", "MyPlace", "MyNameField", "LeagueJoinHint"};
+    for (const char* up : {"UpgradeFuelButton", "UpgradeEarningButton", "UpgradePowerButton"})
+        for (const char* part : {"", "Level", "Price", "Cover"}) names.push_back(std::string(up) + part);
+    for (int i = 0; i < 3; ++i)
+        for (const char* list : {"MarketCar", "MarketVariant", "MenuCar", "MenuVariant"})
+            names.push_back(list + std::to_string(i));
+    for (int i = 0; i < 6; ++i) names.push_back("Wheel" + std::to_string(i));
+    for (int i = 0; i < 100; ++i) names.push_back("LeagueRow" + std::to_string(i));
+    std::map<std::string, int> count;
+    engine->forEachObject([&](rut::SceneObject& o) {
+        if (!o.destroyRequested()) ++count[o.name];
+    });
+    for (const std::string& n : names) EXPECT_EQ(count[n], 1) << n;
+}
+
+// A screen laid over the garage keeps its own presses: a drag across the league board or the
+// settings once turned the car hidden behind them.
+TEST_F(garageWheels, ADragOnAScreenLaidOverTheGarageLeavesTheShowroomAlone) {
+    openHome(0);
+    frames(30);
+    struct Case {
+        const char *open, *at, *close;
+    } cases[] = {
+        {"LeagueButton", "LeagueHint", "LeagueCloseButton"},
+        {"SettingsButton", "SettingsTitle", "SettingsCloseButton"},
+    };
+    for (const Case& c : cases) {
+        tap(c.open);
+        frames(5);
+        rut::Vector2 at;
+        ASSERT_TRUE(find(c.at) && rut::UISystem::screenCenterOf(*find(c.at), at)) << c.at;
+        const float before = rig().localEulerAngles().y;
+        drag(at, 135, 0, 5);
+        EXPECT_NEAR(yawDelta(before, rig().localEulerAngles().y), 0.0f, 0.05f) << c.at;
+        tap(c.close);
+        frames(5);
+    }
+    const float before = rig().localEulerAngles().y;
+    drag({270, 330}, 135, 0, 5);
+    EXPECT_NEAR(yawDelta(before, rig().localEulerAngles().y), 30.0f, 0.05f) << "the garage's own drag still turns it";
+}

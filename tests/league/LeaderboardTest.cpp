@@ -372,10 +372,13 @@ TEST_F(SmallBoard, WrongNamesFileIsReportedAndTheNamesKept) {
     frames(1);
     rut::Assets::setRoot(dir);
     struct Case {
-        const char* text;
+        std::string text;
         const char* reason;
     } cases[] = {
-        {"{\"isimler\": [\"A\",", "not valid JSON"},
+        {"{\"isimler\": [\"A\",", "not valid JSON at $.isimler[1]: "},
+        {"{\"isimler\": [\"A\", 1e999]}", "not valid JSON at $.isimler[1]: "},
+        {"{\"isimler\": " + std::string(300, '[') + std::string(300, ']') + "}",
+         "not valid JSON at $.isimler"},
         {"[\"A\", \"B\"]", "expected an object with an \"isimler\" list"},
         {"{\"isimler\": \"A\"}", "\"isimler\" is not a list"},
         {"{\"isimler\": [\"A\", 3]}", "\"isimler\"[1] is not a string"},
