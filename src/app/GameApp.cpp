@@ -14,6 +14,7 @@
 #include "app/Trace.h"
 #include "game/GameTypes.h"
 #include "game/MainManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/data/Assets.h"
@@ -92,6 +93,8 @@ bool GameApp::start(std::string& error) {
         return false;
     }
     registerGameTypes();
+    rut::Audio::reset();
+    rut::Input::setDebugKeys(options_.headless || options_.debugKeys);
 
     engine_ = std::make_unique<rut::Engine>();
     engine_->setBuildList(build);

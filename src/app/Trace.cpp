@@ -7,6 +7,7 @@
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "league/GG_Leaderboard.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/data/JsonText.h"
 #include "platform/scene/Engine.h"
@@ -69,6 +70,13 @@ json leagueState() {
             {"rows", rows}};
 }
 
+// Sounds started since the previous line, then the loops that played meanwhile.
+json audioState() {
+    json a = json::array();
+    for (const std::string& s : rut::Audio::takeHeard()) a.push_back(s);
+    return a;
+}
+
 }  // namespace
 
 std::string TraceWriter::line(bool final) {
@@ -112,6 +120,7 @@ std::string TraceWriter::line(bool final) {
     }
     j["log"] = log;
     if (json league = leagueState(); !league.is_null()) j["league"] = league;
+    j["audio"] = audioState();
     if (final) j["final"] = true;
     return rut::dumpJson(j);
 }

@@ -36,6 +36,7 @@
 #include "vehicle/MonsterTruckController.h"
 #include "vehicle/SteerNew.h"
 #include "vehicle/Steering.h"
+#include "ui/SoundMngr.h"
 
 void registerGameTypes() {
     rut::registerUITypes();
@@ -82,6 +83,9 @@ void registerGameTypes() {
     r.add<GG_LeagueAreaOpener>();
     r.add<LeagueList>();
     r.add<LeagueScreen>();
+    r.add<SoundSettingsUI>();
+    r.add<MusicLoop>();
+    SoundMngr::install();
 }
 
 void configurePhysics(rut::PhysicsWorld& world) {

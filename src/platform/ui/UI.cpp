@@ -211,6 +211,7 @@ void Button::onPointerClick(const PointerEvent&) {
 
 void Button::click() {
     if (!interactable || !isActiveAndEnabled() || !groupInteractable(object())) return;
+    if (anyClick) anyClick();
     onClick.invoke();
 }
 
