@@ -20,6 +20,7 @@
 #include "platform/net/UrlOpener.h"
 #include "platform/video/VideoPlayer.h"
 #include <SDL.h>
+#include "platform/store/Store.h"
 #if __has_include("platform/sdk/Haptics.h")
 #include "platform/sdk/Haptics.h"
 #define RUT_HAVE_HAPTICS 1
@@ -182,6 +183,9 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
         last = start;
         gameSeconds += dt;
         renderer->setFrameStats(stats);
+        // The stored picture quality; screenshots draw at full size unless one is stored, so a
+        // frame is the same picture every run.
+        renderer->setRenderScale(rut::Prefs::getFloat("renderScale", screenshot ? 1.0f : 0.0f));
         const auto frameStart = Clock::now();
         engine.frame(frame == 1 && !screenshot ? fixedDt : dt);
         const double frameMs = msSince(frameStart);

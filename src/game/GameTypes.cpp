@@ -36,7 +36,10 @@
 #include "vehicle/MonsterTruckController.h"
 #include "vehicle/SteerNew.h"
 #include "vehicle/Steering.h"
+#include "ui/CoinBalanceText.h"
+#include "ui/RenderScaleUI.h"
 #include "ui/SoundMngr.h"
+#include "ui/SteerHint.h"
 
 void registerGameTypes() {
     rut::registerUITypes();
@@ -85,6 +88,9 @@ void registerGameTypes() {
     r.add<LeagueScreen>();
     r.add<SoundSettingsUI>();
     r.add<MusicLoop>();
+    r.add<SteerHint>();
+    r.add<CoinBalanceText>();
+    r.add<RenderScaleUI>();
     SoundMngr::install();
 }
 
