@@ -1,9 +1,10 @@
 #include "ui/SteerHint.h"
 
+#include <cmath>
+
 #include "platform/data/Reflect.h"
 #include "platform/scene/Engine.h"
 #include "platform/store/Store.h"
-#include "platform/tween/Tween.h"
 #include "vehicle/SteerNew.h"
 
 namespace {
@@ -18,7 +19,6 @@ void SteerHint::onEnable() {
         return;
     }
     SteerNew::OnGas.add(this, &SteerHint::OnGas);
-    startRoutine(pulse());
 }
 
 void SteerHint::onDisable() { SteerNew::OnGas.remove(this, &SteerHint::OnGas); }
@@ -29,8 +29,8 @@ void SteerHint::OnGas(bool gas) {
     object().setActive(false);
 }
 
-rut::Routine SteerHint::pulse() {
-    // A slow breathing scale draws the eye without hiding the wheel.
-    rut::Tween::scale(transform(), 1.08f, 0.6f).setEase(rut::Ease::InOutSine).setLoops(-1, rut::LoopType::Yoyo);
-    co_return;
+// A slow breathing scale draws the eye without hiding the wheel.
+void SteerHint::onFrame() {
+    const float k = 1.0f + 0.05f * std::sin(rut::Time::time() * 5.0f);
+    transform().setLocalScale({k, k, 1});
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include "platform/scene/Component.h"
-#include "platform/scene/Routine.h"
 
 // The first run's hint over the steering wheel: "hold and turn", until the wheel is first held.
 // Shown once per install: the stored flag "steerHintShown" remembers that it was taken.
@@ -9,8 +8,8 @@ class SteerHint : public rut::Component {
 public:
     void onEnable() override;
     void onDisable() override;
+    void onFrame() override;
 
 private:
     void OnGas(bool gas);
-    rut::Routine pulse();
 };

@@ -57,12 +57,13 @@ TEST_F(AudioTrace, TheEngineSoundsWhileTheGasIsHeldACoinAtEachCoinAndTheStingAtT
     ASSERT_FALSE(t.empty());
     ASSERT_TRUE(t.back()["ui"].contains("WinPanel")) << "the drive did not reach the win panel";
 
-    int coinSounds = 0, wins = 0, engineLines = 0, drivingLines = 0;
+    int coinSounds = 0, wins = 0, engineLines = 0, drivingLines = 0, mostCoins = 0;
     size_t winLine = 0;
     for (size_t i = 1; i < t.size(); ++i) {
         const int gained = coins(t[i]) - coins(t[i - 1]);
         EXPECT_EQ(count(t[i], "coin"), std::max(0, gained)) << "frame " << t[i]["frame"];
         coinSounds += count(t[i], "coin");
+        mostCoins = std::max(mostCoins, coins(t[i]));
         if (count(t[i], "win")) {
             ++wins;
             winLine = i;
@@ -75,7 +76,7 @@ TEST_F(AudioTrace, TheEngineSoundsWhileTheGasIsHeldACoinAtEachCoinAndTheStingAtT
         }
     }
     EXPECT_GT(coinSounds, 0);
-    EXPECT_EQ(coinSounds, coins(t.back()));
+    EXPECT_EQ(coinSounds, mostCoins);  // the counter hides with the gameplay panel at the end
     EXPECT_EQ(wins, 1);
     ASSERT_GT(drivingLines, 300);
     EXPECT_GT(engineLines, drivingLines * 9 / 10);
@@ -86,7 +87,9 @@ TEST_F(AudioTrace, TheEngineSoundsWhileTheGasIsHeldACoinAtEachCoinAndTheStingAtT
 TEST_F(AudioTrace, WithTheSoundSettingOffNothingIsHeard) {
     const std::vector<json> t = drive("--pref sound_=int:0");
     ASSERT_TRUE(!t.empty() && t.back()["ui"].contains("WinPanel"));
-    EXPECT_GT(coins(t.back()), 0);
+    int mostCoins = 0;
+    for (const json& l : t) mostCoins = std::max(mostCoins, coins(l));
+    EXPECT_GT(mostCoins, 0);
     for (const json& l : t) EXPECT_TRUE(l["audio"].empty()) << l["frame"] << " " << l["audio"].dump();
 }
 

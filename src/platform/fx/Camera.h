@@ -56,7 +56,7 @@ class RenderSettings : public Component {
 public:
     // The sky runs from skyColor overhead to fogColor at the horizon, and distance fog of the same
     // colour takes the world's far edge into the haze.
-    Color skyColor{0.33f, 0.58f, 0.86f, 1};
+    Color skyColor{0.53f, 0.72f, 0.88f, 1};
     Color ambientColor{0.42f, 0.45f, 0.5f, 1};
     bool fog = true;
     Color fogColor{0.8f, 0.86f, 0.9f, 1};

@@ -353,11 +353,15 @@ struct GlRenderer::Impl {
                                UiVertex{0, y0, 0, 0, a}, UiVertex{fw, y1, 1, 1, b}, UiVertex{0, y1, 0, 1, b}});
         };
         const float hy = std::clamp(horizon, 0.0f, fh);
+        // The haze climbs four tenths of the screen above the horizon; above that, the plain sky.
+        const float climb = 0.4f * fh, y0 = horizon - climb;
         if (horizon > 0) {
-            // The zenith colour a screen height above the horizon; the top shows part of that climb.
-            const float t = std::clamp((horizon - 0.0f) / fh, 0.0f, 1.0f);
-            const Color top = Color::lerp(haze, lk.sky, std::min(1.0f, t * 1.6f));
-            band(0, hy, top, haze);
+            if (y0 > 0) {
+                band(0, y0, lk.sky, lk.sky);
+                band(y0, hy, lk.sky, haze);
+            } else {
+                band(0, hy, Color::lerp(lk.sky, haze, -y0 / climb), haze);
+            }
         }
         band(hy, fh, haze, haze);
         gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo.id());
