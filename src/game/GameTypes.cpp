@@ -37,6 +37,8 @@
 #include "vehicle/SteerNew.h"
 #include "vehicle/Steering.h"
 #include "ui/CoinBalanceText.h"
+#include "ui/Confetti.h"
+#include "ui/PopIn.h"
 #include "ui/RenderScaleUI.h"
 #include "ui/SoundMngr.h"
 #include "ui/SteerHint.h"
@@ -91,6 +93,8 @@ void registerGameTypes() {
     r.add<SteerHint>();
     r.add<CoinBalanceText>();
     r.add<RenderScaleUI>();
+    r.add<PopIn>();
+    r.add<Confetti>();
     SoundMngr::install();
 }
 
