@@ -36,7 +36,6 @@
 #include "vehicle/MonsterTruckController.h"
 #include "vehicle/SteerNew.h"
 #include "vehicle/Steering.h"
-#include "ui/CoinBalanceText.h"
 #include "ui/Confetti.h"
 #include "ui/PopIn.h"
 #include "ui/RenderScaleUI.h"
@@ -91,7 +90,6 @@ void registerGameTypes() {
     r.add<SoundSettingsUI>();
     r.add<MusicLoop>();
     r.add<SteerHint>();
-    r.add<CoinBalanceText>();
     r.add<RenderScaleUI>();
     r.add<PopIn>();
     r.add<Confetti>();
