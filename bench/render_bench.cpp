@@ -91,7 +91,7 @@ void followCar() {
     if (auto* dust = e.findObject("BenchDust")) dust->transform().setPosition(at);
 }
 
-void levelInPlay(benchmark::State& state, bool standIn) {
+void levelInPlay(benchmark::State& state, bool standIn, float renderScale = 1.0f) {
     std::string error;
     if (!ensureDisplay(error)) {
         state.SkipWithError(error.c_str());
@@ -125,6 +125,7 @@ void levelInPlay(benchmark::State& state, bool standIn) {
         rut::Screen::setSize(window->drawableWidth(), window->drawableHeight());
         auto& renderer = app.engine().addSystem<rut::GlRenderer>(window);
         renderer.setFinishEachFrame(true);
+        renderer.setRenderScale(renderScale);
         std::vector<ScriptAction> actions;
         parseScript(
             R"([{"frame": 12, "click": "TapToStartButton"}, {"frame": 20, "pointerDown": "SteeringWheel"}])",
@@ -163,6 +164,7 @@ void levelInPlay(benchmark::State& state, bool standIn) {
         state.counters["swap_ms"] = swap * 1e3 / n;  // of render_ms: the picture's trip to the X server
         state.counters["render_over_game"] = game > 0 ? render / game : 0;
         state.counters["draw_calls"] = renderer.counters().drawCalls;
+        state.counters["render_scale"] = renderer.renderScale();
         app.engine().quit();
     }
     window.reset();
@@ -174,6 +176,18 @@ void BM_LevelInPlay(benchmark::State& state) { levelInPlay(state, false); }
 BENCHMARK(BM_LevelInPlay)
     ->Args({540, 960})
     ->Args({1080, 1920})
+    ->Iterations(600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The 3D view at a share of the window's pixels (the third argument in percent; 0 chooses it from
+// the measured time), the UI at full size: what holds a 1080 x 1920 window at 60 frames a second.
+void BM_LevelInPlayScaled(benchmark::State& state) {
+    levelInPlay(state, false, static_cast<float>(state.range(2)) / 100.0f);
+}
+BENCHMARK(BM_LevelInPlayScaled)
+    ->Args({1080, 1920, 50})
+    ->Args({1080, 1920, 0})
     ->Iterations(600)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "app/Trace.h"
 #include "game/GameTypes.h"
 #include "game/MainManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/data/Assets.h"
@@ -101,6 +102,8 @@ bool GameApp::start(std::string& error) {
         return false;
     }
     registerGameTypes();
+    rut::Audio::reset();
+    rut::Input::setDebugKeys(options_.headless || options_.debugKeys);
 
     engine_ = std::make_unique<rut::Engine>();
     engine_->setBuildList(build);

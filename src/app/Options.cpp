@@ -90,6 +90,8 @@ std::string usageText() {
   --at-frame N         the frame the screenshot shows (default 1)
   --sequence N         with --screenshot: N frames from --at-frame on, each written as FILE with
                        its frame number before the extension (shot.png: shot-000120.png, ...)
+  --debug-keys         in a window, the debug keys act as they do headless (P wins, 1 2 4 5 coins
+                       and levels, R reloads, Space claims every coin)
   --verbose            echo every log line, not only warnings and errors
   --version            the version of this build
   --help               this text
@@ -124,6 +126,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.version = true;
         else if (a == "--verbose")
             o.verbose = true;
+        else if (a == "--debug-keys")
+            o.debugKeys = true;
         else if (a == "--autopilot")
             o.autopilot = true;
         else if (a == "--record-rival") {

@@ -8,6 +8,7 @@
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "league/GG_Leaderboard.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/data/JsonText.h"
 #include "platform/scene/Engine.h"
@@ -71,6 +72,13 @@ json leagueState() {
             {"rowShown", content && content->object().activeSelf()},
             {"animating", b->animating()},
             {"rows", rows}};
+}
+
+// Sounds started since the previous line, then the loops that played meanwhile.
+json audioState() {
+    json a = json::array();
+    for (const std::string& s : rut::Audio::takeHeard()) a.push_back(s);
+    return a;
 }
 
 }  // namespace
@@ -137,6 +145,7 @@ std::string TraceWriter::line(bool final) {
     j["services"] = servicesState();
     j["log"] = log;
     if (json league = leagueState(); !league.is_null()) j["league"] = league;
+    j["audio"] = audioState();
     if (final) j["final"] = true;
     return rut::dumpJson(j);
 }

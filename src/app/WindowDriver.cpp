@@ -12,6 +12,7 @@
 #include "app/Autopilot.h"
 #include "app/GameApp.h"
 #include "app/Trace.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/Renderer.h"
@@ -19,6 +20,7 @@
 #include "platform/net/UrlOpener.h"
 #include "platform/video/VideoPlayer.h"
 #include <SDL.h>
+#include "platform/store/Store.h"
 #if __has_include("platform/sdk/Haptics.h")
 #include "platform/sdk/Haptics.h"
 #define RUT_HAVE_HAPTICS 1
@@ -127,6 +129,19 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
 
     const bool screenshot = !options_.screenshotFile.empty();
     const long long lastShot = options_.atFrame + std::max(0ll, options_.sequence - 1);
+    // Screenshots are silent; play without a sound card says so once and goes on silent.
+    std::shared_ptr<rut::AudioDevice> sound;
+    if (!screenshot) {
+        std::string why;
+        sound = rut::AudioDevice::open(why);
+        if (sound)
+            rut::Audio::setOutput(sound);
+        else
+            rut::Log::warning("No sound: " + why);
+    }
+    struct Unplug {
+        ~Unplug() { rut::Audio::setOutput(nullptr); }
+    } unplug;
     long long limit = -1;
     if (options_.frames) limit = *options_.frames;
     if (screenshot && (limit < 0 || limit > lastShot)) limit = lastShot;
@@ -168,6 +183,9 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
         last = start;
         gameSeconds += dt;
         renderer->setFrameStats(stats);
+        // The stored picture quality; screenshots draw at full size unless one is stored, so a
+        // frame is the same picture every run.
+        renderer->setRenderScale(rut::Prefs::getFloat("renderScale", screenshot ? 1.0f : 0.0f));
         const auto frameStart = Clock::now();
         engine.frame(frame == 1 && !screenshot ? fixedDt : dt);
         const double frameMs = msSince(frameStart);

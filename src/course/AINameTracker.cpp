@@ -10,13 +10,35 @@ void AINameTracker::reflect(rut::TypeBuilder<AINameTracker>& t) {
 }
 
 void AINameTracker::onEnable() {
+    copyDrawn();
+    copiedInRun_ = false;
+}
+
+void AINameTracker::copyDrawn() {
     const MainManager* mm = MainManager::instance.get();
     if (!mm) return;
     if (myText) myText->text = mm->currentAiName;
     if (myFlag) myFlag->sprite = mm->currentAiFlag;
 }
 
+void AINameTracker::showParts(bool on) {
+    if (myText && &myText->object() != &object()) myText->object().setActive(on);
+    if (myFlag && &myFlag->object() != &object()) myFlag->object().setActive(on);
+    shown_ = on;
+}
+
 void AINameTracker::onLateFrame() {
+    // The tag is made with the rival's car, before the run draws its name: it takes the drawn one
+    // when the run shows it, and hides once the run has ended.
+    if (const MainManager* mm = MainManager::instance.get()) {
+        const bool running = mm->gameStarted;
+        if (running && !copiedInRun_) {
+            copyDrawn();
+            copiedInRun_ = true;
+        }
+        if (!running) copiedInRun_ = false;
+        if (running != shown_) showParts(running);
+    }
     const rut::Camera* cam = rut::Camera::main();
     if (!cam) return;
     const rut::Vector3 toCamera = cam->transform().position() - transform().position();

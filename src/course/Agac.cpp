@@ -7,12 +7,14 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneObject.h"
 #include "ui/HapticMngr.h"
+#include "ui/SoundMngr.h"
 
 void Agac::reflect(rut::TypeBuilder<Agac>&) {}
 
 void Agac::onTriggerEnter(rut::Collider& other) {
     if (!course::isCar(other) || kirik) return;
     HapticMngr::HapticMedium();
+    SoundMngr::PlaySpaced("tree_break", 0.3f);
     kirik = true;
     for (rut::Transform* piece : transform().children())
         if (auto* rb = piece->object().getComponent<rut::Rigidbody>()) rb->setIsKinematic(false);

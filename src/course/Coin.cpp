@@ -8,6 +8,7 @@
 #include "platform/tween/Tween.h"
 #include "ui/HapticMngr.h"
 #include "ui/UIManager.h"
+#include "ui/SoundMngr.h"
 
 void Coin::reflect(rut::TypeBuilder<Coin>& t) {
     t.field("dolar", &Coin::dolar).field("prt", &Coin::prt).method("OnClaim", &Coin::OnClaim);
@@ -15,7 +16,7 @@ void Coin::reflect(rut::TypeBuilder<Coin>& t) {
 
 void Coin::onFrame() {
     if (dolar) dolar->rotate({0, kSpinDegreesPerSecond * rut::Time::deltaTime(), 0});
-    if (rut::Input::getKeyDown(rut::Key::Space)) OnClaim();
+    if (rut::Input::debugKeys() && rut::Input::getKeyDown(rut::Key::Space)) OnClaim();
 }
 
 void Coin::onTriggerEnter(rut::Collider& other) {
@@ -36,4 +37,5 @@ void Coin::OnClaim() {
     }
     if (UIManager* ui = UIManager::Instance.get()) ui->AddCoin();
     HapticMngr::HapticMedium();
+    SoundMngr::Play("coin");
 }

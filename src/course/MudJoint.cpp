@@ -9,6 +9,7 @@
 #include "platform/scene/SceneObject.h"
 #include "ui/HapticMngr.h"
 #include "vehicle/Carcontroller.h"
+#include "ui/SoundMngr.h"
 
 void MudJoint::reflect(rut::TypeBuilder<MudJoint>& t) {
     t.field("isWater", &MudJoint::isWater).field("cokYavaslat", &MudJoint::cokYavaslat);
@@ -31,6 +32,7 @@ void MudJoint::onTriggerEnter(rut::Collider& other) {
     const bool arriving = carInside_.empty();
     carInside_.emplace_back(&other);
     if (!arriving) return;
+    SoundMngr::PlaySpaced(isWater ? "splash_water" : "splash_mud", 0.6f);
     if (!restPosition_) restPosition_ = transform().position();
     transform().setPosition(transform().position() - rut::Vector3::up() * kSink);
     if (isWater) {

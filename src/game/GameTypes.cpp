@@ -37,6 +37,11 @@
 #include "vehicle/MonsterTruckController.h"
 #include "vehicle/SteerNew.h"
 #include "vehicle/Steering.h"
+#include "ui/Confetti.h"
+#include "ui/PopIn.h"
+#include "ui/RenderScaleUI.h"
+#include "ui/SoundMngr.h"
+#include "ui/SteerHint.h"
 
 void registerGameTypes() {
     rut::registerUITypes();
@@ -84,6 +89,13 @@ void registerGameTypes() {
     r.add<GG_LeagueAreaOpener>();
     r.add<LeagueList>();
     r.add<LeagueScreen>();
+    r.add<SoundSettingsUI>();
+    r.add<MusicLoop>();
+    r.add<SteerHint>();
+    r.add<RenderScaleUI>();
+    r.add<PopIn>();
+    r.add<Confetti>();
+    SoundMngr::install();
 }
 
 void configurePhysics(rut::PhysicsWorld& world) {

@@ -51,7 +51,7 @@ void Level::onFrame() {
     if (rut::SplineProjector* p = myProjector.get())
         if (UIManager* ui = UIManager::Instance.get(); ui && ui->gameProgressSlider)
             ui->gameProgressSlider->setValue(p->getPercent() * 10.0f);
-    if (rut::Input::getKeyDown(rut::Key::Space)) {
+    if (rut::Input::debugKeys() && rut::Input::getKeyDown(rut::Key::Space)) {
         const rut::AnimationClip* c = animatorOverrideController ? animatorOverrideController->clip("ai_1") : nullptr;
         rut::Log::error(rut::shortFloat(c ? c->frameRate : 0.0f));
     }

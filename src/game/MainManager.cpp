@@ -21,6 +21,7 @@
 #include "services/EAdManager.h"
 #include "ui/UIManager.h"
 #include "vehicle/CarManager.h"
+#include "ui/SoundMngr.h"
 
 using rut::Engine;
 using rut::Log;
@@ -322,6 +323,7 @@ void MainManager::SetFuelTime() {
 }
 
 void MainManager::startFuelWarning() {
+    SoundMngr::Play("low_fuel");
     UIManager* ui = UIManager::Instance.get();
     if (!ui || !ui->fuelImg) return;
     rut::Transform* gauge = ui->fuelImg->transform().parent();
@@ -339,6 +341,8 @@ void MainManager::GameFail(bool isFuel) {
         UIManager* ui = UIManager::Instance.get();
         if (isFuel && ui && ui->failText) ui->failText->setText("OUT OF GAS");
         gameStarted = false;
+        SoundMngr::StopLoop("engine");
+        SoundMngr::Play("fail");
         PrefManager::setFailMultiplier(0.6f);
         const int32_t u1 = rut::Prefs::getInt("getUpgradeLevel_1", 0);
         const int32_t coins = ui ? ui->totalCoin : 0;
@@ -376,6 +380,8 @@ rut::Routine MainManager::lostRunSequence() {
 void MainManager::GameCompleted() {
     if (!gameStarted) return;
     gameStarted = false;
+    SoundMngr::StopLoop("engine");
+    SoundMngr::Play("win");
     PrefManager::setFailMultiplier(1.0f);
     UIManager* ui = UIManager::Instance.get();
     if (ui) {
@@ -422,6 +428,7 @@ rut::ParticleSystem* MainManager::GetWaterParticle() {
 void MainManager::onFrame() {
     using rut::Input;
     using rut::Key;
+    if (!Input::debugKeys()) return;
     if (Input::getKeyDown(Key::P)) {
         if (MainManager* mm = instance.get()) mm->GameCompleted();
     }

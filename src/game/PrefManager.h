@@ -20,6 +20,9 @@ public:
     static void setIsMenuBtClicked(int32_t v);
     static int32_t HAPTIC();
     static void setHAPTIC(int32_t v);
+    // The sound setting: 1 on (the default), 0 off; kept beside the haptics one.
+    static int32_t SOUND();
+    static void setSOUND(int32_t v);
     static std::string nickname();
     static void setNickname(const std::string& v);
     static float failMultiplier();

@@ -212,7 +212,7 @@ void GG_Leaderboard::onStart() {
 }
 
 void GG_Leaderboard::onFrame() {
-    if (rut::Input::getKeyDown(rut::Key::Z)) RankUp();
+    if (rut::Input::debugKeys() && rut::Input::getKeyDown(rut::Key::Z)) RankUp();
 }
 
 void GG_Leaderboard::setUpBoard() {

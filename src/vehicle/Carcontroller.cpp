@@ -16,6 +16,7 @@
 #include "vehicle/Gear.h"
 #include "vehicle/MonsterTruckController.h"
 #include "vehicle/SteerNew.h"
+#include "ui/SoundMngr.h"
 
 using rut::Rigidbody;
 using rut::RigidbodyConstraints;
@@ -88,6 +89,7 @@ void Carcontroller::onDisable() {
 }
 
 void Carcontroller::onDestroy() {
+    if (carController.get() == this || !carController) SoundMngr::StopLoop("engine");
     SteerNew::OnSteer.remove(this, &Carcontroller::OnSteer);
     SteerNew::OnGas.remove(this, &Carcontroller::OnGas);
 }
@@ -164,10 +166,12 @@ void Carcontroller::OnTrigger() {
         carpismaDelay = 2;
         rut::Log::diagnostic("hard bump: heavy vibration and camera shake");
         HapticMngr::HapticHeavy();
+        SoundMngr::Play("bump");
         if (rut::Transform* cam = mainCameraTransform())
             rut::Tween::shakeRotation(*cam, 0.25f, {0, 0.88f, 0}, 19, 12.8f, true);
     } else {
         HapticMngr::HapticMedium();
+        SoundMngr::PlaySpaced("bump", 0.5f, 0.35f);
     }
 }
 
@@ -181,6 +185,12 @@ void Carcontroller::onPhysicsStep() {
         if (UIManager* ui = UIManager::Instance.get(); ui && ui->kmhText)
             ui->kmhText->setText(std::to_string(mm->carKMH * 2));
     if (carpismaDelay > 0) carpismaDelay -= dt;
+    if (carController.get() == this) {
+        if (isGameCompleted || (mm && mm->finish))
+            SoundMngr::StopLoop("engine");
+        else
+            SoundMngr::Engine(mm ? mm->carKMH : 0, isMoving);
+    }
     if (mm && mm->finish) return;
     if (isGameCompleted) {
         if (t) {
@@ -221,7 +231,7 @@ void Carcontroller::onPhysicsStep() {
     }
     t->torque = yavaslama * maxAng;
     t->angularSpeed = 540;
-    if (rut::Input::getKeyDown(rut::Key::R) && reloadFrame_ != rut::Time::frameCount()) {
+    if (rut::Input::debugKeys() && rut::Input::getKeyDown(rut::Key::R) && reloadFrame_ != rut::Time::frameCount()) {
         reloadFrame_ = rut::Time::frameCount();
         rut::Engine::current().loadScene(rut::Engine::current().activeScene().buildIndex());
     }

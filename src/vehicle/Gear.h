@@ -10,6 +10,7 @@ class Gear : public Singleton<Gear> {
 public:
     rut::Ref<rut::Image> myImg;
     rut::Sprite on, off;
+    rut::Ref<rut::Text> myText;  // says D (forward) or R (reverse)
     static inline rut::Event<bool> onGearChanged;
     bool isGearUp = true;
 

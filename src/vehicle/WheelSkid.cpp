@@ -8,6 +8,7 @@
 #include "platform/scene/Engine.h"
 #include "ui/HapticMngr.h"
 #include "vehicle/TireSmoke.h"
+#include "ui/SoundMngr.h"
 
 void WheelSkid::reflect(rut::TypeBuilder<WheelSkid>& t) {
     t.field("rb", &WheelSkid::rb).field("smoke", &WheelSkid::smoke).field("lastSkid", &WheelSkid::lastSkid);
@@ -61,6 +62,7 @@ void WheelSkid::smokeFor(Skid skid, float skidIntensity, const rut::Contact& c) 
     if (skidIntensity > 0.5f && s) {
         s->playSmoke();
         if (skid == Skid::Spin) HapticMngr::HapticLight();
+        SoundMngr::PlaySpaced("skid", 0.45f, 0.6f);
     } else if (s) {
         s->stopSmoke();
     }

@@ -54,12 +54,14 @@ public:
 class RenderSettings : public Component {
     RUT_COMPONENT(RenderSettings)
 public:
+    // The sky runs from skyColor overhead to fogColor at the horizon, and distance fog of the same
+    // colour takes the world's far edge into the haze.
     Color skyColor{0.53f, 0.72f, 0.88f, 1};
     Color ambientColor{0.42f, 0.45f, 0.5f, 1};
-    bool fog = false;
-    Color fogColor{0.7f, 0.78f, 0.85f, 1};
-    float fogStart = 60;  // linear fog between these distances from the camera
-    float fogEnd = 250;
+    bool fog = true;
+    Color fogColor{0.8f, 0.86f, 0.9f, 1};
+    float fogStart = 40;  // linear fog between these distances from the camera
+    float fogEnd = 150;
 
     static const RenderSettings* current();  // null: the defaults above
 };

@@ -13,7 +13,8 @@ void Material::reflect(TypeBuilder<Material>& t) {
         .field("textureScale", &Material::textureScale)
         .field("textureOffset", &Material::textureOffset)
         .field("unlit", &Material::unlit)
-        .field("transparent", &Material::transparent);
+        .field("transparent", &Material::transparent)
+        .field("ripple", &Material::ripple);
 }
 
 static const std::pair<PrimitiveType, const char*> kPrimitives[] = {

@@ -23,6 +23,7 @@ struct Material {
     Vector2 textureOffset;
     bool unlit = false;
     bool transparent = false;  // alpha-blended, drawn after the opaque world
+    float ripple = 0;          // water: moving ripples of light over the surface, 0 to 1
 
     Color finalColor() const { return color * tint; }
 };

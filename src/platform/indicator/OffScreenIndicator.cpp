@@ -12,6 +12,7 @@ namespace rut {
 
 void OffScreenIndicator::reflect(TypeBuilder<OffScreenIndicator>& t) {
     t.field("edgeOffset", &OffScreenIndicator::edgeOffset)
+        .field("topMargin", &OffScreenIndicator::topMargin)
         .field("boxSize", &OffScreenIndicator::boxSize)
         .field("arrowSize", &OffScreenIndicator::arrowSize)
         .field("textSize", &OffScreenIndicator::textSize);
@@ -104,6 +105,12 @@ void OffScreenIndicator::onLateFrame() {
             m.canvasPosition = c + d * std::min(sx, sy);
             m.arrowAngle = std::atan2(d.x, d.y) * Mathf::Rad2Deg;
             m.arrow = true;
+        }
+        if (canvas && topMargin > 0 && (m.box || m.arrow)) {
+            // Marks and their distance text stay below the top bar.
+            const Rect r = canvas->canvasRect();
+            const float extent = (m.box ? boxSize : arrowSize) * 0.5f;
+            m.canvasPosition.y = std::min(m.canvasPosition.y, r.y + r.height - topMargin - extent);
         }
         m.text = t->NeedDistanceText() && (m.box || m.arrow) && cam;
         if (m.text) m.distanceText = std::to_string(static_cast<int>(t->GetDistance(cam->transform().position()))) + "m";

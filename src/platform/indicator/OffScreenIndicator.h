@@ -38,6 +38,7 @@ public:
     float boxSize = 90;
     float arrowSize = 70;
     float textSize = 36;
+    float topMargin = 0;  // canvas units kept clear at the top (the screen's top bar)
 
     // The marks as they are after the last frame, for tests and tools.
     struct Mark {

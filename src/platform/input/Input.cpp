@@ -1,6 +1,7 @@
 #include "platform/input/Input.h"
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 
@@ -178,6 +179,13 @@ void Input::reset() {
     s.down.fill(false);
     s.up.fill(false);
 }
+
+namespace {
+std::atomic<bool> g_debugKeys{true};
+}  // namespace
+
+void Input::setDebugKeys(bool on) { g_debugKeys = on; }
+bool Input::debugKeys() { return g_debugKeys; }
 
 InputSystem::InputSystem() {
     Input::reset();

@@ -120,6 +120,11 @@ public:
     static const std::vector<PointerInput>& framePointers();
     static bool anyPointerHeld();
     static void reset();
+
+    // Whether the game's debug keys act (winning at once, coins, reloads). On unless a driver
+    // turns them off: a windowed player's keyboard must not cheat, while scripts and tests need them.
+    static void setDebugKeys(bool on);
+    static bool debugKeys();
 };
 
 // Runs Input::beginFrame in the frame's input phase.

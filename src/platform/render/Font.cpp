@@ -163,8 +163,21 @@ namespace {
 
 // ASCII, Latin-1 and Latin Extended-A (Turkish and the other rivals' names), and the punctuation
 // the screens use.
-const int kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C,
-                                0x201D, 0x2022, 0x2026, 0x20AC, 0x20BA};
+const int kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x20BA,
+                                // The icons the screens use, in the icon face.
+                                0xF015, 0xF021, 0xF013, 0xF1C0, 0xF043, 0xF03D, 0xF028, 0xF026, 0xF10B,
+                                0xF04B, 0xF091, 0xF0EC, 0xF0E4, 0xF11E, 0xF005};
+
+struct IconName {
+    const char* name;
+    int cp;
+};
+const IconName kIcons[] = {{"home", 0xF015},   {"reset", 0xF021},     {"settings", 0xF013}, {"coins", 0xF1C0},
+                           {"fuel", 0xF043},   {"ad", 0xF03D},        {"sound", 0xF028},    {"mute", 0xF026},
+                           {"vibration", 0xF10B}, {"play", 0xF04B},   {"trophy", 0xF091},   {"gear", 0xF0EC},
+                           {"speed", 0xF0E4},  {"finish", 0xF11E},    {"star", 0xF005}};
+
+bool isIconCodepoint(int cp) { return cp >= 0xE000 && cp <= 0xF8FF; }
 
 }  // namespace
 
@@ -228,18 +241,18 @@ int FontLibrary::bakedSize(float px) {
 
 bool FontLibrary::load(std::string& error) {
     if (regular_) return true;
-    const auto pick = [](const char* file) {
+    const auto pick = [](const char* file, const char* systemDir) {
         std::string why;
         const std::string asset = std::string("fonts/") + file;
         if (Assets::exists(asset)) {
             auto p = Assets::resolve(asset, why);
             if (!p.empty()) return p.string();
         }
-        return std::string("/usr/share/fonts/truetype/dejavu/") + file;
+        return std::string(systemDir) + file;
     };
     std::string regularError, boldError;
-    regular_ = FontFace::load(pick("DejaVuSans.ttf"), regularError);
-    bold_ = FontFace::load(pick("DejaVuSans-Bold.ttf"), boldError);
+    regular_ = FontFace::load(pick("DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/"), regularError);
+    bold_ = FontFace::load(pick("DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/"), boldError);
     if (!regular_ && !bold_) {
         error = regularError + "; " + boldError;
         return false;
@@ -251,15 +264,53 @@ bool FontLibrary::load(std::string& error) {
     } else if (!bold_) {
         Log::warning(boldError + "; bold text uses the regular face");
     }
+    std::string why;
+    title_ = FontFace::load(pick("Comfortaa-Bold.ttf", "/usr/share/fonts/truetype/comfortaa/"), why);
+    if (!title_) Log::warning(why + "; titles use the bold face");
+    icons_ = FontFace::load(pick("forkawesome-webfont.ttf", "/usr/share/fonts/truetype/fork-awesome/"), why);
+    if (!icons_) Log::warning(why + "; icons do not show");
     return true;
 }
 
-const GlyphAtlas& FontLibrary::atlas(bool bold, float px) {
-    const bool useBold = bold && bold_;
+FontFaceId FontLibrary::resolve(FontFaceId id) const {
+    switch (id) {
+        case FontFaceId::Title:
+            if (title_) return id;
+            [[fallthrough]];
+        case FontFaceId::Bold:
+            return bold_ ? FontFaceId::Bold : FontFaceId::Regular;
+        case FontFaceId::Icons:
+            return icons_ ? id : FontFaceId::Regular;
+        case FontFaceId::Regular:
+            break;
+    }
+    return FontFaceId::Regular;
+}
+
+bool FontLibrary::hasFace(FontFaceId id) const { return resolve(id) == id; }
+
+const FontFace& FontLibrary::faceOf(FontFaceId id) const {
+    switch (resolve(id)) {
+        case FontFaceId::Bold: return *bold_;
+        case FontFaceId::Title: return *title_;
+        case FontFaceId::Icons: return *icons_;
+        case FontFaceId::Regular: break;
+    }
+    return *regular_;
+}
+
+const GlyphAtlas& FontLibrary::atlasOf(FontFaceId id, float px) {
+    const FontFaceId use = resolve(id);
     const int size = bakedSize(px);
-    auto& slot = atlases_[{useBold, size}];
-    if (!slot) slot = bakeAtlas(face(useBold), size);
+    auto& slot = atlases_[{static_cast<int>(use), size}];
+    if (!slot) slot = bakeAtlas(faceOf(use), size);
     return *slot;
+}
+
+int iconCodepoint(const std::string& name) {
+    for (const IconName& i : kIcons)
+        if (name == i.name) return i.cp;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,7 +341,7 @@ namespace {
 
 struct Style {
     float px;
-    bool bold;
+    FontFaceId face;
     Color color;
 };
 
@@ -321,8 +372,10 @@ std::vector<Atom> parse(const std::string& text, const TextLayoutSettings& s) {
     std::vector<Color> colors;
     int boldDepth = 0;
     const auto current = [&] {
-        return Style{sizes.empty() ? s.pixelSize : sizes.back(), s.bold || boldDepth > 0,
-                     colors.empty() ? s.color : colors.back()};
+        const FontFaceId face = s.title                      ? FontFaceId::Title
+                                : s.bold || boldDepth > 0 ? FontFaceId::Bold
+                                                          : FontFaceId::Regular;
+        return Style{sizes.empty() ? s.pixelSize : sizes.back(), face, colors.empty() ? s.color : colors.back()};
     };
     for (size_t i = 0; i < text.size();) {
         if (s.richText && text[i] == '<') {
@@ -351,13 +404,21 @@ std::vector<Atom> parse(const std::string& text, const TextLayoutSettings& s) {
                     if (parseHexColor(tag.substr(6), c)) colors.push_back(c);
                 } else if (tag == "/color") {
                     if (!colors.empty()) colors.pop_back();
+                } else if (tag.rfind("icon=", 0) == 0) {
+                    if (const int cp = iconCodepoint(tag.substr(5))) {
+                        Style st = current();
+                        st.face = FontFaceId::Icons;
+                        atoms.push_back({cp, st});
+                    }
                 }
                 continue;
             }
         }
         const int cp = nextCodepoint(text, i);
         if (cp == '\r') continue;
-        atoms.push_back({cp == '\t' ? ' ' : cp, current()});
+        Style st = current();
+        if (isIconCodepoint(cp)) st.face = FontFaceId::Icons;
+        atoms.push_back({cp == '\t' ? ' ' : cp, st});
     }
     return atoms;
 }
@@ -369,14 +430,14 @@ TextLayout layoutText(const std::string& text, const TextLayoutSettings& s, Font
     if (!fonts.loaded()) return out;
     std::vector<Atom> atoms = parse(text, s);
     const auto glyphCp = [&](const Atom& a) {
-        return fonts.face(a.style.bold).hasGlyph(a.cp) || a.cp == ' ' ? a.cp : '?';
+        return fonts.faceOf(a.style.face).hasGlyph(a.cp) || a.cp == ' ' ? a.cp : '?';
     };
     // Advance of atom i after atom i - 1 on the same line.
     const auto advanceOf = [&](size_t i, bool firstOnLine) {
         const Atom& a = atoms[i];
-        const FontFace& f = fonts.face(a.style.bold);
+        const FontFace& f = fonts.faceOf(a.style.face);
         float adv = f.advance(glyphCp(a), a.style.px);
-        if (!firstOnLine && atoms[i - 1].style.bold == a.style.bold)
+        if (!firstOnLine && atoms[i - 1].style.face == a.style.face)
             adv += f.kerning(glyphCp(atoms[i - 1]), glyphCp(a), a.style.px);
         return adv;
     };
@@ -389,7 +450,7 @@ TextLayout layoutText(const std::string& text, const TextLayoutSettings& s, Font
     size_t begin = 0;
     float x = 0;
     size_t lastSpace = SIZE_MAX;
-    Style lineStyle{s.pixelSize, s.bold, s.color};
+    Style lineStyle{s.pixelSize, s.title ? FontFaceId::Title : s.bold ? FontFaceId::Bold : FontFaceId::Regular, s.color};
     for (size_t i = 0; i < atoms.size(); ++i) {
         if (atoms[i].cp == '\n') {
             lines.push_back({begin, i, atoms[i].style});
@@ -425,12 +486,12 @@ TextLayout layoutText(const std::string& text, const TextLayoutSettings& s, Font
         for (size_t i = l.begin; i < l.end; ++i) {
             w += advanceOf(i, i == l.begin);
             if (atoms[i].cp != ' ') visible = w;
-            const FontFace& f = fonts.face(atoms[i].style.bold);
+            const FontFace& f = fonts.faceOf(atoms[i].style.face);
             m.ascent = std::max(m.ascent, f.ascent(atoms[i].style.px));
             m.height = std::max(m.height, f.lineHeight(atoms[i].style.px));
         }
         if (l.begin == l.end) {
-            const FontFace& f = fonts.face(l.style.bold);
+            const FontFace& f = fonts.faceOf(l.style.face);
             m.ascent = f.ascent(l.style.px);
             m.height = f.lineHeight(l.style.px);
         }
@@ -465,11 +526,11 @@ TextLayout layoutText(const std::string& text, const TextLayoutSettings& s, Font
         const float baseline = y + m.ascent;
         for (size_t i = l.begin; i < l.end; ++i) {
             const Atom& a = atoms[i];
-            if (i > l.begin && atoms[i - 1].style.bold == a.style.bold)
-                pen += fonts.face(a.style.bold).kerning(glyphCp(atoms[i - 1]), glyphCp(a), a.style.px);
+            if (i > l.begin && atoms[i - 1].style.face == a.style.face)
+                pen += fonts.faceOf(a.style.face).kerning(glyphCp(atoms[i - 1]), glyphCp(a), a.style.px);
             const int cp = glyphCp(a);
             if (cp != ' ') {
-                const GlyphAtlas& atlas = fonts.atlas(a.style.bold, a.style.px);
+                const GlyphAtlas& atlas = fonts.atlasOf(a.style.face, a.style.px);
                 if (const GlyphAtlas::Glyph* g = atlas.find(cp)) {
                     const float k = a.style.px / static_cast<float>(atlas.pixelSize);
                     out.glyphs.push_back({pen + g->x0 * k, baseline + g->y0 * k, pen + g->x1 * k,
@@ -477,7 +538,7 @@ TextLayout layoutText(const std::string& text, const TextLayoutSettings& s, Font
                                           &atlas});
                 }
             }
-            pen += fonts.face(a.style.bold).advance(cp, a.style.px);
+            pen += fonts.faceOf(a.style.face).advance(cp, a.style.px);
         }
         out.caretX = pen;
         out.caretY = y;

@@ -54,22 +54,35 @@ struct GlyphAtlas {
     }
 };
 
-// The UI's two faces (DejaVu Sans and DejaVu Sans Bold) and their atlases, baked per size on
-// first use. Sizes are rounded to a small ladder so a screen bakes a handful of atlases.
+// The UI's faces and their atlases, baked per size on first use: DejaVu Sans and its bold for
+// running text, a bold rounded face for titles and numbers, and an icon face whose glyphs sit in
+// the private-use area (written as <icon=NAME> or the code point itself). Sizes are rounded to a
+// small ladder so a screen bakes a handful of atlases.
+enum class FontFaceId { Regular = 0, Bold = 1, Title = 2, Icons = 3 };
+
 class FontLibrary {
 public:
     // Reads the faces: fonts/ under the assets folder when it has them, else the system's DejaVu.
+    // Only the regular face is needed; a missing other face falls back to it (titles to bold).
     bool load(std::string& error);
     bool loaded() const { return regular_ != nullptr; }
     const FontFace& face(bool bold) const { return bold && bold_ ? *bold_ : *regular_; }
-    const GlyphAtlas& atlas(bool bold, float px);
+    const FontFace& faceOf(FontFaceId id) const;
+    const GlyphAtlas& atlas(bool bold, float px) { return atlasOf(bold ? FontFaceId::Bold : FontFaceId::Regular, px); }
+    const GlyphAtlas& atlasOf(FontFaceId id, float px);
+    bool hasFace(FontFaceId id) const;
     static int bakedSize(float px);
     size_t atlasCount() const { return atlases_.size(); }
 
 private:
-    std::unique_ptr<FontFace> regular_, bold_;
-    std::map<std::pair<bool, int>, std::unique_ptr<GlyphAtlas>> atlases_;
+    FontFaceId resolve(FontFaceId id) const;
+    std::unique_ptr<FontFace> regular_, bold_, title_, icons_;
+    std::map<std::pair<int, int>, std::unique_ptr<GlyphAtlas>> atlases_;
 };
+
+// The private-use code point of a named icon ("home", "reset", "settings", "coins", "fuel", "ad",
+// "sound", "vibration", "play", "trophy", "gear", "speed"); 0 for an unknown name.
+int iconCodepoint(const std::string& name);
 
 std::unique_ptr<GlyphAtlas> bakeAtlas(const FontFace& face, int pixelSize);
 
@@ -84,6 +97,7 @@ struct TextLayoutSettings {
     bool wrap = true;
     bool richText = true;
     bool bold = false;
+    bool title = false;  // the title face for the whole text
     Color color = Color::white();
 };
 
@@ -102,7 +116,7 @@ struct TextLayout {
 };
 
 // Lays text out in its box: markup <size=80%>, <size=40>, </size>, <br>, <b>, </b>,
-// <color=#rrggbb[aa]>, </color>; '\n' breaks a line; wrapping at spaces; the alignment's
+// <color=#rrggbb[aa]>, </color>, <icon=NAME>; '\n' breaks a line; wrapping at spaces; the alignment's
 // horizontal and vertical parts. Any other <...> is taken out, as Text::plainText does.
 TextLayout layoutText(const std::string& text, const TextLayoutSettings& settings, FontLibrary& fonts);
 

@@ -63,7 +63,17 @@
     X(PFNGLUNIFORM3FPROC, Uniform3f)                                            \
     X(PFNGLUNIFORM4FPROC, Uniform4f)                                            \
     X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv)                              \
-    X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)
+    X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                              \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                          \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                  \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                              \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                        \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                              \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                        \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)
 // clang-format on
 
 namespace rut::gl {

@@ -211,7 +211,7 @@ struct GlRenderer::Impl {
     GlProgram world, ui;
     struct {
         GLint model, viewProjection, normalMatrix, uvTransform, texture, color, textureMode, lit, toSun,
-            sunColor, ambient, cameraPosition, fogColor, fog;
+            sunColor, ambient, cameraPosition, fogColor, fog, ripple, time;
     } wu{};
     struct {
         GLint screenSize, texture, textureMode;
@@ -229,6 +229,7 @@ struct GlRenderer::Impl {
     struct LoadedTexture {
         GlTexture texture;  // empty: the file could not be read
         float aspect = 1;   // width over height
+        int width = 1, height = 1;
     };
     std::map<std::string, LoadedTexture> textures;
     // Textures whose pixels change (video frames), kept while their source lives.
@@ -246,6 +247,12 @@ struct GlRenderer::Impl {
     bool fontsFailed = false;
 
     FrameStats stats;
+    // The 3D view drawn at a fraction of the window's pixels and stretched up; the UI stays sharp.
+    float renderScale = 1;  // asked for; 0 chooses from the measured time
+    float autoScale = 1;
+    double worldMsAverage = 0;
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    int sceneW = 0, sceneH = 0;
     bool showStats = false;
     bool finishEachFrame = false;
     double lastRender = 0;
@@ -262,13 +269,117 @@ struct GlRenderer::Impl {
     GLuint uiTexture = 0;
     int uiMode = kColorTexture;
 
+    ~Impl() { releaseSceneTarget(); }
+
+    void releaseSceneTarget() {
+        if (sceneFbo) gl::DeleteFramebuffers(1, &sceneFbo);
+        if (sceneColor) gl::DeleteRenderbuffers(1, &sceneColor);
+        if (sceneDepth) gl::DeleteRenderbuffers(1, &sceneDepth);
+        sceneFbo = sceneColor = sceneDepth = 0;
+        sceneW = sceneH = 0;
+    }
+
+    // The off-screen target the scaled 3D view is drawn into; false where the driver refuses it.
+    bool sceneTarget(int w, int h) {
+        if (sceneFbo && sceneW == w && sceneH == h) return true;
+        releaseSceneTarget();
+        gl::GenFramebuffers(1, &sceneFbo);
+        gl::GenRenderbuffers(1, &sceneColor);
+        gl::GenRenderbuffers(1, &sceneDepth);
+        gl::BindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+        gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        gl::BindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        const bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!ok) {
+            Log::warning("The 3D view draws at full size: no off-screen target at " + std::to_string(w) + "x" +
+                         std::to_string(h));
+            releaseSceneTarget();
+            return false;
+        }
+        sceneW = w;
+        sceneH = h;
+        return true;
+    }
+
+    float effectiveScale() const { return renderScale > 0 ? std::clamp(renderScale, 0.25f, 1.0f) : autoScale; }
+
+    // Auto scale: the world's draw, measured to the GPU's end now and then, kept within a budget
+    // that leaves room for the game and the UI in a 60 Hz frame.
+    void adjustAutoScale(double worldMs) {
+        worldMsAverage = worldMsAverage <= 0 ? worldMs : worldMsAverage * 0.6 + worldMs * 0.4;
+        constexpr double kBudgetMs = 10.0;
+        const double pixelsWanted = kBudgetMs / std::max(0.1, worldMsAverage);  // cost ~ pixels
+        float next = autoScale * static_cast<float>(std::sqrt(pixelsWanted));
+        next = std::clamp(std::round(next * 20.0f) / 20.0f, 0.5f, 1.0f);
+        // Only clear changes, so the picture does not pump.
+        if (std::abs(next - autoScale) >= 0.1f || (next < autoScale && worldMsAverage > kBudgetMs * 1.3))
+            autoScale = next;
+    }
+
+    // Overhead the sky colour, toward the horizon the haze the fog fades into; below it, haze.
+    void drawSky(const Camera& cam, int w, int h, const Look& lk) {
+        const float aspect = static_cast<float>(w) / static_cast<float>(std::max(1, h));
+        const Matrix4 vp = cam.projectionMatrix(aspect) * cam.viewMatrix();
+        const Vector3 pos = cam.transform().position();
+        Vector3 flat = cam.transform().rotation() * Vector3::forward();
+        flat.y = 0;
+        float horizon = -1;  // pixels from the top
+        if (flat.sqrMagnitude() > 1e-6f) {
+            const Vector3 far = pos + flat.normalized() * (cam.farClipPlane * 0.8f);
+            if (vp.clipW(far) > 0) horizon = (1.0f - vp.multiplyPoint(far).y) * 0.5f * static_cast<float>(h);
+        }
+        const Color haze = lk.fog ? lk.fogColor : Color{0.85f, 0.9f, 0.95f, 1};
+        gl::Disable(GL_DEPTH_TEST);
+        gl::Disable(GL_CULL_FACE);
+        gl::Disable(GL_BLEND);
+        gl::UseProgram(ui.id());
+        gl::Uniform2f(uu.screenSize, static_cast<float>(w), static_cast<float>(h));
+        gl::Uniform1i(uu.texture, 0);
+        gl::Uniform1i(uu.textureMode, kColorTexture);
+        gl::ActiveTexture(GL_TEXTURE0);
+        gl::BindTexture(GL_TEXTURE_2D, white.id());
+        gl::BindVertexArray(uiVao.id());
+        std::vector<UiVertex> v;
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        const auto band = [&](float y0, float y1, const Color& c0, const Color& c1) {
+            if (y1 <= y0) return;
+            const uint32_t a = packColor(c0), b = packColor(c1);
+            v.insert(v.end(), {UiVertex{0, y0, 0, 0, a}, UiVertex{fw, y0, 1, 0, a}, UiVertex{fw, y1, 1, 1, b},
+                               UiVertex{0, y0, 0, 0, a}, UiVertex{fw, y1, 1, 1, b}, UiVertex{0, y1, 0, 1, b}});
+        };
+        const float hy = std::clamp(horizon, 0.0f, fh);
+        // The haze climbs four tenths of the screen above the horizon; above that, the plain sky.
+        const float climb = 0.4f * fh, y0 = horizon - climb;
+        if (horizon > 0) {
+            if (y0 > 0) {
+                band(0, y0, lk.sky, lk.sky);
+                band(y0, hy, lk.sky, haze);
+            } else {
+                band(0, hy, Color::lerp(lk.sky, haze, -y0 / climb), haze);
+            }
+        }
+        band(hy, fh, haze, haze);
+        gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo.id());
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(UiVertex)), v.data(),
+                       GL_STREAM_DRAW);
+        gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+        ++counters.drawCalls;
+        gl::BindVertexArray(0);
+    }
+
     explicit Impl(std::shared_ptr<Window> w) : window(std::move(w)) {
         world = link(shaders::kWorldVertex, shaders::kWorldFragment);
         ui = link(shaders::kUiVertex, shaders::kUiFragment);
         const auto w_ = [&](const char* n) { return gl::GetUniformLocation(world.id(), n); };
         wu = {w_("uModel"),   w_("uViewProjection"), w_("uNormalMatrix"), w_("uUvTransform"), w_("uTexture"),
               w_("uColor"),   w_("uTextureMode"),    w_("uLit"),          w_("uToSun"),       w_("uSunColor"),
-              w_("uAmbient"), w_("uCameraPosition"), w_("uFogColor"),     w_("uFog")};
+              w_("uAmbient"), w_("uCameraPosition"), w_("uFogColor"),     w_("uFog"),
+              w_("uRipple"),  w_("uTime")};
         uu = {gl::GetUniformLocation(ui.id(), "uScreenSize"), gl::GetUniformLocation(ui.id(), "uTexture"),
               gl::GetUniformLocation(ui.id(), "uTextureMode")};
 
@@ -323,6 +434,8 @@ struct GlRenderer::Impl {
             } else {
                 t.texture = GlTexture::create();
                 t.aspect = static_cast<float>(bmp.width) / static_cast<float>(std::max(1, bmp.height));
+                t.width = std::max(1, bmp.width);
+                t.height = std::max(1, bmp.height);
                 gl::BindTexture(GL_TEXTURE_2D, t.texture.id());
                 gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
                 gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bmp.width, bmp.height, 0, GL_RGBA,
@@ -361,6 +474,8 @@ struct GlRenderer::Impl {
                            src->rgba.data());
             u.version = src->version;
             u.loaded.aspect = static_cast<float>(src->width) / static_cast<float>(src->height);
+            u.loaded.width = src->width;
+            u.loaded.height = src->height;
         }
         return &u.loaded;
     }
@@ -433,6 +548,7 @@ struct GlRenderer::Impl {
                       m.textureOffset.y);
         gl::Uniform1i(wu.textureMode, kColorTexture);
         gl::Uniform1i(wu.lit, lit && !m.unlit ? 1 : 0);
+        gl::Uniform1f(wu.ripple, m.ripple);
         gl::BindTexture(GL_TEXTURE_2D, texture(m.texture));
     }
 
@@ -466,6 +582,7 @@ struct GlRenderer::Impl {
         gl::Uniform4f(wu.uvTransform, 1, 1, 0, 0);
         gl::Uniform1i(wu.textureMode, mode);
         gl::Uniform1i(wu.lit, 0);
+        gl::Uniform1f(wu.ripple, 0);
         gl::BindTexture(GL_TEXTURE_2D, tex);
         setModel(Matrix4::identity());
         gl::BindVertexArray(streamVao.id());
@@ -635,6 +752,7 @@ struct GlRenderer::Impl {
         gl::Uniform3f(wu.cameraPosition, cameraPosition.x, cameraPosition.y, cameraPosition.z);
         gl::Uniform3f(wu.fogColor, lk.fogColor.r, lk.fogColor.g, lk.fogColor.b);
         gl::Uniform3f(wu.fog, lk.fogStart, lk.fogEnd, lk.fog ? 1.0f : 0.0f);
+        gl::Uniform1f(wu.time, static_cast<float>(std::fmod(Time::time(), 1000.0)));
         gl::ActiveTexture(GL_TEXTURE0);
 
         gl::Enable(GL_DEPTH_TEST);
@@ -748,7 +866,8 @@ struct GlRenderer::Impl {
             if (fwd.sqrMagnitude() < 0.5f) fwd = Vector3::projectOnPlane(Vector3::forward(), n).normalized();
             const Vector3 right = Vector3::cross(n, fwd).normalized();
             const float half = b->size * 0.5f;
-            quad(shadowVerts, hit + n * 0.02f, right * half, fwd * half, Color{0, 0, 0, b->opacity * fade});
+            // Above the road strips laid over the ground, which the ray does not see.
+            quad(shadowVerts, hit + n * 0.09f, right * half, fwd * half, Color{0, 0, 0, b->opacity * fade});
         }
         if (!shadowVerts.empty()) {
             gl::Enable(GL_POLYGON_OFFSET_FILL);
@@ -901,15 +1020,60 @@ struct GlRenderer::Impl {
         }
     }
 
-    void drawImage(const Image& img, float x0, float y0, float x1, float y1, float alpha) {
+    // The frame an image without a picture gets by default: buttons the rounded button, other boxes
+    // short of the whole screen a rounded card, so every screen shares one look without asking.
+    struct DefaultFrame {
+        const char* path = nullptr;
+        float border = 0;  // of the picture, pixels
+        float corner = 0;  // on screen, pixels
+    };
+    DefaultFrame defaultFrame(const Image& img, float w, float h, float unitScale) const {
+        if (!img.sprite.path.empty() || img.liveTexture || img.type == ImageType::Filled || img.look == ImageLook::Flat)
+            return {};
+        const float shortSide = std::min(w, h);
+        const bool wholeScreen = w >= static_cast<float>(window->drawableWidth()) * 0.95f &&
+                                 h >= static_cast<float>(window->drawableHeight()) * 0.95f;
+        if (img.look == ImageLook::Auto && (wholeScreen || shortSide < 14.0f)) return {};
+        const bool isButton = img.getComponent<Button>() != nullptr;
+        const float corner = std::min(shortSide * 0.5f, (isButton ? 44.0f : 36.0f) * unitScale);
+        return {isButton ? "ui/button.png" : "ui/panel.png", 40.0f, corner};
+    }
+
+    // Nine pieces: the corners kept whole at `b` pixels on screen, edges and middle stretched.
+    void slicedQuad(float x0, float y0, float x1, float y1, float b, float uvBorderX, float uvBorderY,
+                    const Color& c) {
+        b = std::min({b, (x1 - x0) * 0.5f, (y1 - y0) * 0.5f});
+        const float xs[4] = {x0, x0 + b, x1 - b, x1}, ys[4] = {y0, y0 + b, y1 - b, y1};
+        const float us[4] = {0, uvBorderX, 1 - uvBorderX, 1}, vs[4] = {0, uvBorderY, 1 - uvBorderY, 1};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j])
+                    uiQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1], vs[j + 1], c);
+    }
+
+    void drawImage(const Image& img, float x0, float y0, float x1, float y1, float alpha, float unitScale) {
         Color c = img.color * img.sprite.color;
         c.a *= alpha;
         if (c.a <= 0) return;
+        if (const DefaultFrame f = defaultFrame(img, x1 - x0, y1 - y0, unitScale); f.path) {
+            if (const LoadedTexture* t = loadTexture(f.path)) {
+                useUiTexture(t->texture.id(), kColorTexture);
+                const float uvx = f.border / static_cast<float>(t->width), uvy = f.border / static_cast<float>(t->height);
+                slicedQuad(x0, y0, x1, y1, f.corner, uvx, uvy, c);
+                return;
+            }
+        }
         GLuint tex = white.id();
         const LoadedTexture* t = liveTexture(img.liveTexture);
         if (!t && !img.sprite.path.empty()) t = loadTexture(img.sprite.path);
         if (t) {
             tex = t->texture.id();
+            if (img.type == ImageType::Sliced && img.sliceBorder > 0) {
+                useUiTexture(tex, kColorTexture);
+                slicedQuad(x0, y0, x1, y1, img.sliceBorder * unitScale, img.sliceBorder / static_cast<float>(t->width),
+                           img.sliceBorder / static_cast<float>(t->height), c);
+                return;
+            }
             if (img.preserveAspect) {
                 // Fit the picture's shape inside the rectangle.
                 const float w = x1 - x0, h = y1 - y0, want = t->aspect;
@@ -981,8 +1145,34 @@ struct GlRenderer::Impl {
         }
     }
 
+    // Big text, numbers and button labels take the title face with an outline.
+    static bool titleStyle(const Text& t, bool buttonLabel) {
+        if (t.style != TextStyle::Auto) return t.style == TextStyle::Title;
+        if (buttonLabel || t.fontSize >= 60) return true;
+        const std::string plain = t.plainText();
+        int digits = 0, letters = 0;
+        for (const char ch : plain) {
+            digits += ch >= '0' && ch <= '9';
+            letters += (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+        }
+        return digits > 0 && letters <= 4;
+    }
+
+    static bool isButtonLabel(const Text& t) {
+        if (t.getComponent<Button>()) return true;
+        const Transform* parent = t.transform().parent();
+        return parent && parent->object().getComponent<Button>() && !t.getComponent<InputField>();
+    }
+
     void drawText(const Text& t, float x0, float y0, float x1, float y1, float unitScale, float alpha) {
         if (fontsFailed) return;
+        const bool label = isButtonLabel(t);
+        if (label) {
+            // Labels keep clear of their button's rounded edge.
+            const float padX = std::max(0.08f * (x1 - x0), 0.22f * (y1 - y0)), padY = 0.1f * (y1 - y0);
+            if (x1 - x0 > 2 * padX + 4) x0 += padX, x1 -= padX;
+            if (y1 - y0 > 2 * padY + 4) y0 += padY, y1 -= padY;
+        }
         TextLayoutSettings ls;
         ls.x = x0;
         ls.y = y0;
@@ -991,10 +1181,33 @@ struct GlRenderer::Impl {
         ls.pixelSize = t.fontSize * unitScale;
         ls.unitScale = unitScale;
         ls.alignment = t.alignment;
-        ls.wrap = t.wrap;
+        ls.wrap = t.wrap && !label;
         ls.richText = t.richText;
         ls.color = t.color;
-        const TextLayout layout = layoutText(t.text, ls, fonts);
+        ls.title = titleStyle(t, label);
+        TextLayout layout = layoutText(t.text, ls, fonts);
+        if (label && layout.width > 0 && layout.height > 0) {
+            // A label too long for its button shrinks to fit rather than running over the edge.
+            const float k = std::min({1.0f, ls.width / layout.width, ls.height / layout.height});
+            if (k < 0.999f) {
+                ls.pixelSize *= k * 0.98f;
+                ls.unitScale *= k * 0.98f;
+                layout = layoutText(t.text, ls, fonts);
+            }
+        }
+        if (ls.title) {
+            const float o = std::max(1.0f, ls.pixelSize * 0.055f);
+            static constexpr float kDirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
+                                                  {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+            for (const LaidGlyph& g : layout.glyphs) {
+                Color c{0.08f, 0.07f, 0.06f, g.color.a * alpha * 0.85f};
+                if (c.a <= 0) continue;
+                useUiTexture(atlasTexture(*g.atlas), kCoverageTexture);
+                for (const auto& d : kDirs)
+                    uiQuad(g.x0 + d[0] * o, g.y0 + d[1] * o + o * 0.5f, g.x1 + d[0] * o, g.y1 + d[1] * o + o * 0.5f,
+                           g.u0, g.v0, g.u1, g.v1, c);
+            }
+        }
         for (const LaidGlyph& g : layout.glyphs) {
             Color c = g.color;
             c.a *= alpha;
@@ -1038,7 +1251,7 @@ struct GlRenderer::Impl {
                           br = canvas->toScreen({r.x + r.width, r.y});
             computeTurns(g->object(), *canvas);
             if (auto* img = dynamic_cast<Image*>(g)) {
-                drawImage(*img, tl.x, tl.y, br.x, br.y, alpha);
+                drawImage(*img, tl.x, tl.y, br.x, br.y, alpha, canvas->scaleFactor());
             } else if (auto* text = dynamic_cast<Text*>(g)) {
                 const Rect own = rt->rect();
                 const float objectScale = own.height > 0 ? r.height / own.height : 1.0f;
@@ -1087,7 +1300,33 @@ struct GlRenderer::Impl {
         gl::ClearColor(lk.sky.r, lk.sky.g, lk.sky.b, 1);
         gl::DepthMask(GL_TRUE);
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (s.camera) drawWorld(s, *s.camera, w, h, lk);
+        if (s.camera) {
+            const float scale = effectiveScale();
+            const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale))),
+                      sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+            const bool scaled = scale < 0.999f && sceneTarget(sw, sh);
+            const bool measure = renderScale <= 0 && frame % 30 == 0;
+            if (measure) gl::Finish();
+            const auto w0 = Clock::now();
+            if (scaled) {
+                gl::BindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+                gl::Viewport(0, 0, sw, sh);
+                gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            }
+            drawSky(*s.camera, scaled ? sw : w, scaled ? sh : h, lk);
+            drawWorld(s, *s.camera, scaled ? sw : w, scaled ? sh : h, lk);
+            if (scaled) {
+                gl::BindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+                gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+                gl::BlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+                gl::Viewport(0, 0, w, h);
+            }
+            if (measure) {
+                gl::Finish();
+                adjustAutoScale(std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
+            }
+        }
         drawUi(w, h);
         std::erase_if(generated, [&](const auto& e) { return e.second.frame != frame; });
         if (finishEachFrame) gl::Finish();
@@ -1126,6 +1365,8 @@ bool GlRenderer::statsVisible() const { return impl_->showStats; }
 void GlRenderer::setFrameStats(const FrameStats& s) { impl_->stats = s; }
 double GlRenderer::lastRenderSeconds() const { return impl_->lastRender; }
 void GlRenderer::setFinishEachFrame(bool on) { impl_->finishEachFrame = on; }
+void GlRenderer::setRenderScale(float scale) { impl_->renderScale = std::max(0.0f, scale); }
+float GlRenderer::renderScale() const { return impl_->effectiveScale(); }
 const GlRenderer::Counters& GlRenderer::counters() const { return impl_->counters; }
 FontLibrary& GlRenderer::fonts() { return impl_->fonts; }
 Window& GlRenderer::window() const { return *impl_->window; }

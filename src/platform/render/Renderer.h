@@ -15,7 +15,7 @@ struct FrameStats {
     double renderMs = 0;
 };
 
-// Draws the frame into the window in the engine's render phase: the world from the main camera
+// Draws the frame into the window in the engine's render phase: a gradient sky, the world from the main camera
 // (meshes, terrain, roads, blob shadows, particles, sprites, world text) under one sun with
 // distance fog, then every canvas in UISystem::drawOrder().
 class GlRenderer : public EngineSystem {
@@ -40,6 +40,11 @@ public:
     // otherwise the driver's queued work shows up at the swap.
     double lastRenderSeconds() const;
     void setFinishEachFrame(bool on);
+    // The 3D view's share of the window's pixels along each side (0.25 to 1; the UI is always drawn
+    // at full size); 0 lets the renderer choose from its measured time, keeping the world's draw
+    // within about 10 ms.
+    void setRenderScale(float scale);
+    float renderScale() const;  // in use this frame
     const Counters& counters() const;
     FontLibrary& fonts();
     Window& window() const;

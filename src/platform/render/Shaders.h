@@ -47,9 +47,19 @@ uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, end, on
+uniform float uRipple;
+uniform float uTime;
 layout(location = 0) out vec4 fragColor;
 void main() {
     vec4 c = uColor * vColor;
+    if (uRipple > 0.0) {
+        // Two crossing swells and a finer chop, moving with time: light playing on water.
+        vec2 p = vWorld.xz;
+        float w = sin(p.x * 1.9 + uTime * 1.6) * sin(p.y * 1.5 - uTime * 1.2) +
+                  0.5 * sin((p.x + p.y) * 4.1 + uTime * 2.7);
+        c.rgb *= 1.0 + uRipple * 0.16 * w;
+        c.rgb += vec3(uRipple * 0.35 * smoothstep(1.05, 1.45, w));
+    }
     if (uTextureMode == 0) {
         c *= texture(uTexture, vUv);
     } else if (uTextureMode == 1) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/data/CallList.h"
@@ -18,6 +19,9 @@ public:
 
     void onPointerClick(const PointerEvent&) override;
     void click();  // as a click would, when interactable
+
+    // Told of every button's click before its calls run: the game's click sound.
+    static inline std::function<void()> anyClick;
 };
 
 class Slider : public Component, public PointerHandler {

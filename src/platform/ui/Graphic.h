@@ -31,7 +31,10 @@ struct LiveTexture {
     uint64_t version = 0;
 };
 
-enum class ImageType { Simple, Filled };
+enum class ImageType { Simple, Filled, Sliced };
+// How an image without a picture of its own is drawn: Auto gives a button the rounded button frame
+// and any other box short of the whole screen a rounded card; Flat is a plain rectangle.
+enum class ImageLook { Auto, Flat, Rounded };
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 
 class Image : public Graphic {
@@ -44,9 +47,14 @@ public:
     bool preserveAspect = false;
     // Shown instead of the sprite while set and holding pixels (not read from data).
     std::shared_ptr<const LiveTexture> liveTexture;
+    float sliceBorder = 0;  // sliced images: pixels of the picture kept whole at each edge
+    ImageLook look = ImageLook::Auto;
 
     void setFillAmount(float f);
 };
+
+// Auto takes the title face with an outline for big text, numbers and button labels.
+enum class TextStyle { Auto, Plain, Title };
 
 enum class TextAlign { UpperLeft, Upper, UpperRight, Left, Center, Right, LowerLeft, Lower, LowerRight };
 
@@ -57,6 +65,7 @@ public:
     std::string text;
     float fontSize = 48;
     TextAlign alignment = TextAlign::Center;
+    TextStyle style = TextStyle::Auto;
     bool richText = true;
     bool wrap = true;
 
@@ -69,5 +78,7 @@ public:
 std::span<const std::pair<ImageType, const char*>> enumNames(ImageType);
 std::span<const std::pair<FillMethod, const char*>> enumNames(FillMethod);
 std::span<const std::pair<TextAlign, const char*>> enumNames(TextAlign);
+std::span<const std::pair<ImageLook, const char*>> enumNames(ImageLook);
+std::span<const std::pair<TextStyle, const char*>> enumNames(TextStyle);
 
 }  // namespace rut

@@ -135,8 +135,14 @@ Canvas* canvasOf(const SceneObject& o) {
 // ---------------------------------------------------------------------------------------------
 // Graphics
 
-static const std::pair<ImageType, const char*> kImageTypes[] = {{ImageType::Simple, "simple"},
-                                                                {ImageType::Filled, "filled"}};
+static const std::pair<ImageType, const char*> kImageTypes[] = {
+    {ImageType::Simple, "simple"}, {ImageType::Filled, "filled"}, {ImageType::Sliced, "sliced"}};
+static const std::pair<ImageLook, const char*> kImageLooks[] = {
+    {ImageLook::Auto, "auto"}, {ImageLook::Flat, "flat"}, {ImageLook::Rounded, "rounded"}};
+static const std::pair<TextStyle, const char*> kTextStyles[] = {
+    {TextStyle::Auto, "auto"}, {TextStyle::Plain, "plain"}, {TextStyle::Title, "title"}};
+std::span<const std::pair<ImageLook, const char*>> enumNames(ImageLook) { return kImageLooks; }
+std::span<const std::pair<TextStyle, const char*>> enumNames(TextStyle) { return kTextStyles; }
 static const std::pair<FillMethod, const char*> kFillMethods[] = {{FillMethod::Horizontal, "horizontal"},
                                                                   {FillMethod::Vertical, "vertical"},
                                                                   {FillMethod::Radial360, "radial360"}};
@@ -163,7 +169,9 @@ void Image::reflect(TypeBuilder<Image>& t) {
         .field("imageType", &Image::type)
         .field("fillMethod", &Image::fillMethod)
         .field("fillAmount", &Image::fillAmount)
-        .field("preserveAspect", &Image::preserveAspect);
+        .field("preserveAspect", &Image::preserveAspect)
+        .field("sliceBorder", &Image::sliceBorder)
+        .field("look", &Image::look);
 }
 
 void Image::setFillAmount(float f) {
@@ -176,6 +184,7 @@ void Text::reflect(TypeBuilder<Text>& t) {
         .field("text", &Text::text)
         .field("fontSize", &Text::fontSize)
         .field("alignment", &Text::alignment)
+        .field("style", &Text::style)
         .field("richText", &Text::richText)
         .field("wrap", &Text::wrap);
 }
@@ -211,6 +220,7 @@ void Button::onPointerClick(const PointerEvent&) {
 
 void Button::click() {
     if (!interactable || !isActiveAndEnabled() || !groupInteractable(object())) return;
+    if (anyClick) anyClick();
     onClick.invoke();
 }
 

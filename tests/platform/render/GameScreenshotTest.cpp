@@ -1,5 +1,7 @@
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -8,6 +10,7 @@
 #include "app/GameApp.h"
 #include "app/Options.h"
 #include "app/Script.h"
+#include "platform/fx/Camera.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 
@@ -149,12 +152,114 @@ TEST_F(GameScreenshotTest, LevelInPlayShowsTheGameplayPanel) {
     EXPECT_GT(distinctColours(shot), 20u);
     if (at["SteeringWheel"].found) {
         const Box& w = at["SteeringWheel"];
-        // Drawn over whatever is behind it: most of its square differs from the pixel beside it.
+        // Drawn over whatever is behind it: the wheel's rim, spokes and hub, a good part of its square,
+        // differ from the pixel beside it.
         const uint8_t* b = shot.pixel(std::max(0, w.x0 - 6), (w.y0 + w.y1) / 2);
         const int changed = countPixels(shot, w.x0, w.y0, w.x1, w.y1,
                                         [&](const uint8_t* p) { return !near(p, b[0], b[1], b[2], 6); });
-        EXPECT_GT(changed, (w.x1 - w.x0) * (w.y1 - w.y0) / 2) << "the steering wheel";
+        EXPECT_GT(changed, (w.x1 - w.x0) * (w.y1 - w.y0) / 4) << "the steering wheel";
     } else {
         EXPECT_GT(whiteIn(shot, at["LevelText"]), 150) << "the level's title";
+    }
+}
+
+namespace {
+
+// Where a world object stands on the screen at a frame of a headless run of the same script.
+rut::Vector3 screenPointAt(const fs::path& dir, long long frames, const std::string& script, const std::string& name) {
+    Options o;
+    o.headless = true;
+    o.dataDir = (dir / "probe-world").string();
+    std::vector<ScriptAction> actions;
+    std::string error;
+    EXPECT_TRUE(parseScript(script, o.fps, actions, error)) << error;
+    GameApp app(o);
+    rut::Vector3 out{-1, -1, -1};
+    if (!app.start(error)) {
+        ADD_FAILURE() << error;
+        return out;
+    }
+    ScriptRunner runner(std::move(actions));
+    for (long long f = 1; f <= frames; ++f) {
+        runner.apply(f);
+        app.engine().frame(1.0 / o.fps);
+    }
+    const rut::Camera* cam = rut::Camera::main();
+    rut::SceneObject* obj = app.engine().findObject(name);
+    if (cam && obj && obj->activeInHierarchy()) out = cam->worldToScreenPoint(obj->transform().position());
+    app.engine().quit();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(GameScreenshotTest, TheSteeringWheelIsRoundAndTheLabelsKeepClearOfTheirButtonsEdges) {
+    const std::string script = R"([{"frame": 12, "click": "TapToStartButton"}])";
+    const std::vector<std::string> buttons = {"HomeButton", "ResetButton", "GearButton"};
+    std::vector<std::string> names = buttons;
+    names.push_back("SteeringWheel");
+    auto at = layoutAt({}, 40, script, names);
+    const rut::Bitmap shot = shoot("", 40, script);
+    ASSERT_FALSE(shot.empty());
+
+    const Box& w = at["SteeringWheel"];
+    ASSERT_TRUE(w.found);
+    const float cx = (w.x0 + w.x1) * 0.5f, cy = (w.y0 + w.y1) * 0.5f, r = (w.x1 - w.x0) * 0.5f;
+    const auto rimGrey = [](const uint8_t* p) {
+        return std::max({p[0], p[1], p[2]}) < 120 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 24;
+    };
+    // Round: the rim's grey all the way round, and the box's corners outside it show the world.
+    int onRim = 0, inCorners = 0;
+    for (int k = 0; k < 24; ++k) {
+        const float a = static_cast<float>(k) * 3.14159265f / 12.0f;
+        onRim += rimGrey(shot.pixel(static_cast<int>(cx + std::cos(a) * r * 0.86f), static_cast<int>(cy + std::sin(a) * r * 0.86f)));
+    }
+    for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}})
+        inCorners += rimGrey(shot.pixel(static_cast<int>(cx + dx * r * 0.9f), static_cast<int>(cy + dy * r * 0.9f)));
+    EXPECT_GE(onRim, 22);
+    EXPECT_EQ(inCorners, 0);
+
+    // Labels: white text inside each button, none within a few pixels of its edge.
+    const auto white = [](const uint8_t* p) { return p[0] > 235 && p[1] > 235 && p[2] > 235; };
+    for (const std::string& b : buttons) {
+        const Box& box = at[b];
+        ASSERT_TRUE(box.found) << b;
+        const int m = 5;
+        EXPECT_GT(countPixels(shot, box.x0, box.y0, box.x1, box.y1, white), 40) << b << ": no label";
+        const int edge = countPixels(shot, box.x0, box.y0, box.x1, box.y0 + m, white) +
+                         countPixels(shot, box.x0, box.y1 - m, box.x1, box.y1, white) +
+                         countPixels(shot, box.x0, box.y0, box.x0 + m, box.y1, white) +
+                         countPixels(shot, box.x1 - m, box.y0, box.x1, box.y1, white);
+        EXPECT_EQ(edge, 0) << b << ": the label touches the edge";
+    }
+}
+
+TEST_F(GameScreenshotTest, TheRivalsTagShowsItsDrawnName) {
+    const std::string script = R"([{"frame": 12, "click": "TapToStartButton"}])";
+    const rut::Vector3 p = screenPointAt(dir, 40, script, "AiName");
+    ASSERT_GT(p.z, 0) << "the rival's name is not in view";
+    const rut::Bitmap shot = shoot("", 40, script);
+    ASSERT_FALSE(shot.empty());
+    const auto white = [](const uint8_t* px) { return px[0] > 225 && px[1] > 225 && px[2] > 225; };
+    const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+    EXPECT_GT(countPixels(shot, x - 70, y - 25, x + 70, y + 25, white), 25) << "at " << x << "," << y;
+}
+
+TEST_F(GameScreenshotTest, DebugKeysActInAWindowOnlyWhenAskedFor) {
+    // P wins at once where the debug keys act; a window's player has them only with --debug-keys.
+    const std::string script = R"([{"frame": 12, "click": "TapToStartButton"}, {"frame": 30, "key": "P"}])";
+    struct Case {
+        const char* args;
+        bool wins;
+    };
+    for (const Case c : {Case{"", false}, Case{"--debug-keys", true}}) {
+        SCOPED_TRACE(c.args);
+        fs::remove_all(dir / "shot");
+        const std::string trace = (dir / "trace.jsonl").string();
+        ASSERT_FALSE(shoot(std::string(c.args) + " --trace " + trace, 120, script).empty());
+        std::ifstream in(trace);
+        bool won = false;
+        for (std::string line; std::getline(in, line);) won = won || line.find("\"WinPanel\"") != std::string::npos;
+        EXPECT_EQ(won, c.wins);
     }
 }

@@ -88,9 +88,9 @@ TEST_F(RenderTest, ScreenshotShowsTheBoxWhereTheCameraSeesItAndTheCanvasOverIt) 
     const uint8_t* boxPx = shot.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
     EXPECT_TRUE(boxPx[0] > 80 && boxPx[0] > 3 * boxPx[1] && boxPx[0] > 3 * boxPx[2])
         << int(boxPx[0]) << "," << int(boxPx[1]) << "," << int(boxPx[2]) << " at " << p.x << "," << p.y;
-    // The same spot mirrored across the screen's centre line is sky.
+    // The same spot mirrored across the screen's centre line is sky, or the haze at its horizon.
     const uint8_t* skyPx = shot.pixel(540 - static_cast<int>(p.x), static_cast<int>(p.y));
-    EXPECT_TRUE(near(skyPx, 135, 184, 224, 4))
+    EXPECT_TRUE(skyPx[2] > 180 && skyPx[2] >= skyPx[0] + 15 && skyPx[2] >= skyPx[1])
         << int(skyPx[0]) << "," << int(skyPx[1]) << "," << int(skyPx[2]);
 
     const auto yellow = [](const uint8_t* px) { return px[0] > 200 && px[1] > 200 && px[2] < 90; };

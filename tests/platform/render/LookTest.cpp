@@ -1,0 +1,169 @@
+// The course's looks as a player sees them, drawn from the real templates over ground and a road
+// strip laid as the level builder lays them: flat pieces clear of the road at every distance, a
+// shadow on the road under a car, the sky fading into the haze at the horizon.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "RenderFixture.h"
+#include "game/GameTypes.h"
+#include "platform/data/Assets.h"
+#include "platform/data/Template.h"
+#include "platform/fx/Camera.h"
+#include "platform/fx/MeshRenderer.h"
+#include "platform/fx/RenderTypes.h"
+
+namespace {
+
+using rut::SceneObject;
+using rut::Vector3;
+
+class LookTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        rut::Assets::setRoot(RUT_ASSETS_DIR);
+        registerGameTypes();
+        auto& sun = SceneObject::create("Sun");
+        sun.transform().setEulerAngles({50, 30, 0});
+        sun.addComponent<rut::Light>();
+        // Grass, and the road 6 cm above it, as the level builder lays them.
+        auto& ground = SceneObject::create("Ground");
+        ground.transform().setPosition({-40, 0, -20});
+        auto& t = ground.addComponent<rut::TerrainRenderer>();
+        t.columns = t.rows = 9;
+        t.size = {80, 260};
+        t.heights.assign(81, 0.0f);
+        t.material.color = {0.35f, 0.55f, 0.25f, 1};
+        auto& road = SceneObject::create("Road");
+        auto& r = road.addComponent<rut::RoadRenderer>();
+        for (int i = 0; i <= 40; ++i) r.points.push_back({0, 0, -20.0f + i * 5.0f});
+        r.width = 8;
+        r.lift = 0.06f;
+        r.material.color = {0.55f, 0.42f, 0.3f, 1};
+    }
+
+    SceneObject& camera(const Vector3& at, const Vector3& lookAt) {
+        auto& cam = SceneObject::create("Camera");
+        cam.transform().setPosition(at);
+        cam.transform().lookAt(lookAt);
+        cam.addComponent<rut::Camera>().isMain = true;
+        return cam;
+    }
+
+    SceneObject& place(const char* templatePath, const Vector3& at) {
+        SceneObject* o = rut::instantiate(rut::loadTemplate(templatePath), at, rut::Quaternion::identity());
+        EXPECT_NE(o, nullptr) << templatePath;
+        return *o;
+    }
+
+    // The screen rectangle of the tops of every "Surface" under `root`.
+    struct Box {
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+    };
+    static Box surfaceOnScreen(SceneObject& root, const rut::Camera& cam) {
+        Box b;
+        const std::function<void(const rut::Transform&)> walk = [&](const rut::Transform& t) {
+            if (t.object().name == "Surface")
+                for (float sx : {-0.5f, 0.5f})
+                    for (float sz : {-0.5f, 0.5f}) {
+                        const Vector3 p = cam.worldToScreenPoint(t.transformPoint({sx, 0.5f, sz}));
+                        b.x0 = std::min(b.x0, static_cast<int>(p.x));
+                        b.x1 = std::max(b.x1, static_cast<int>(p.x));
+                        b.y0 = std::min(b.y0, static_cast<int>(p.y));
+                        b.y1 = std::max(b.y1, static_cast<int>(p.y));
+                    }
+            for (int i = 0; i < t.childCount(); ++i) walk(*t.getChild(i));
+        };
+        walk(root.transform());
+        return b;
+    }
+};
+
+TEST_F(LookTest, FlatCoursePiecesShowWholeOverTheRoadNearAndFar) {
+    // Water and a slippery patch near the camera and far down the road, where depth is coarsest.
+    struct Case {
+        const char* what;
+        const char* templatePath;
+        float at;
+        bool (*isPiece)(const uint8_t*);
+    };
+    // Water and ice are blue or glinting white; the road under them is brown.
+    const auto blue = [](const uint8_t* p) { return p[2] > p[0] + 20 || (p[0] > 225 && p[2] > 225); };
+    const Case cases[] = {
+        {"water near", "templates/course/WaterStrip.json", 12, blue},
+        {"water far", "templates/course/WaterStrip.json", 90, blue},
+        {"slippery near", "templates/course/SlipperyPatch.json", 12, blue},
+        {"slippery far", "templates/course/SlipperyPatch.json", 90, blue},
+    };
+    const auto& cam = camera({0, 12, -10}, {0, 0, 50}).getComponent<rut::Camera>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject& piece = place(c.templatePath, {0, 0, c.at});
+        const rut::Bitmap shot = frames(2);
+        const Box b = surfaceOnScreen(piece, *cam);
+        ASSERT_GT(b.y1 - b.y0, 2) << "the piece is not in view";
+        // Rows across the piece's middle (clear of its outline): stripes of road show as rows, or
+        // runs within rows, that are not the piece's colour.
+        const int inset = std::max(1, (b.y1 - b.y0) / 5), xin = (b.x1 - b.x0) / 5;
+        int rows = 0, badRows = 0;
+        for (int y = b.y0 + inset; y < b.y1 - inset; ++y) {
+            const int width = (b.x1 - xin) - (b.x0 + xin);
+            if (width <= 0) continue;
+            const int ok = countPixels(shot, b.x0 + xin, y, b.x1 - xin, y + 1, c.isPiece);
+            ++rows;
+            if (ok < width * 97 / 100) ++badRows;
+        }
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(badRows, 0) << "of " << rows << " rows";
+        engine->destroyImmediate(piece);
+    }
+}
+
+TEST_F(LookTest, TheCarsShadowDarkensTheRoadUnderIt) {
+    const auto& cam = camera({0, 6, -8}, {0, 0, 4}).getComponent<rut::Camera>();
+    auto& car = SceneObject::create("Car");
+    car.transform().setPosition({0, 1.1f, 4});
+    auto& shadow = car.addComponent<rut::BlobShadow>();
+    shadow.size = 3.6f;  // as every truck has
+    shadow.setEnabled(false);
+    const rut::Bitmap bare = frames(2);
+    shadow.setEnabled(true);
+    const rut::Bitmap shaded = frames(2);
+    // Around the point on the road under the car, a good share of the pixels got darker.
+    const Vector3 under = cam->worldToScreenPoint({0, 0.06f, 4});
+    const int x = static_cast<int>(under.x), y = static_cast<int>(under.y);
+    int darker = 0, all = 0;
+    for (int yy = y - 20; yy <= y + 20; ++yy)
+        for (int xx = x - 40; xx <= x + 40; ++xx) {
+            if (xx < 0 || yy < 0 || xx >= bare.width || yy >= bare.height) continue;
+            ++all;
+            const uint8_t *a = bare.pixel(xx, yy), *b = shaded.pixel(xx, yy);
+            darker += b[0] + b[1] + b[2] < (a[0] + a[1] + a[2]) * 85 / 100;
+        }
+    EXPECT_GT(darker, all / 2) << darker << " of " << all;
+}
+
+TEST_F(LookTest, TheSkyFadesIntoTheHazeAtTheHorizonAndTheFogHidesTheWorldsEdge) {
+    const auto& cam = camera({0, 3, -15}, {0, 2, 0}).getComponent<rut::Camera>();
+    const rut::Bitmap shot = frames(2);
+    const rut::RenderSettings defaults;
+    const auto distance = [](const uint8_t* a, const uint8_t* b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+    };
+    const uint8_t sky[3] = {static_cast<uint8_t>(defaults.skyColor.r * 255 + 0.5f),
+                            static_cast<uint8_t>(defaults.skyColor.g * 255 + 0.5f),
+                            static_cast<uint8_t>(defaults.skyColor.b * 255 + 0.5f)};
+    // The top of the screen is the sky's own colour, paler toward the horizon.
+    EXPECT_LT(distance(shot.pixel(40, 3), sky), 12);
+    // The grass's far edge, 240 units off, is lost in the haze: the ground there and the sky just
+    // above it are one colour, with no line between.
+    const Vector3 edge = cam->worldToScreenPoint({-30, 0, 240});
+    ASSERT_GT(edge.z, 0);
+    const int x = static_cast<int>(edge.x), y = static_cast<int>(edge.y);
+    EXPECT_LT(distance(shot.pixel(x, y + 1), shot.pixel(x, y - 3)), 10);
+    EXPECT_GT(distance(shot.pixel(x, y - 3), sky), 40) << "the horizon is not hazy";
+}
+
+}  // namespace
