@@ -167,9 +167,16 @@ TEST_F(hardening, NoLevelLoadingEndsAHeadlessRunWithExitOne) {
     copyAssets();
     for (int i = 1; i <= 8; ++i)
         write("assets/scenes/Level" + std::to_string(i) + ".json", i % 2 ? "[]" : R"({"objects": 5})");
-    const auto r = e2etest::runGame(common() + " --autopilot --seconds 30", inCopy());
+    const auto r = e2etest::runGame(common() + " --autopilot --seconds 30 --trace " + path("t.jsonl"), inCopy());
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_NE(r.out.find("no level of the play order loads"), std::string::npos) << r.out;
+    // The home screen says so, where a window would show it.
+    auto t = trace("t.jsonl");
+    ASSERT_FALSE(t.empty());
+    const json& last = t.back();
+    EXPECT_EQ(last["scene"], "Home");
+    ASSERT_TRUE(last["ui"].contains("NoLevelMessage")) << last["ui"].dump();
+    EXPECT_NE(last["ui"]["NoLevelMessage"]["text"].get<std::string>().find("Level1"), std::string::npos);
 }
 
 TEST_F(hardening, BalancesSaturateRatherThanWrap) {
