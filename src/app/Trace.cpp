@@ -11,13 +11,16 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/data/JsonText.h"
+#include "platform/net/UrlOpener.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 #include "services/AdsManager.h"
+#include "services/CPButton.h"
 #include "services/Tallowin.h"
 #include "services/TallowinSettings.h"
+#include "ui/RemoteBundleInitializer.h"
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
 
@@ -103,6 +106,37 @@ nlohmann::json servicesState() {
     return s;
 }
 
+// The cross-promotion button's entry and the frame its clip has reached, while it exists.
+static json crossPromoState() {
+    auto* cp = rut::Engine::current().findObjectOfType<Pelicorn::CPButton>();
+    if (!cp) return nullptr;
+    json c = json::object();
+    if (const Pelicorn::VideoAndUrl* e = cp->current()) {
+        c["entry"] = e->name;
+        c["url"] = e->url();
+    }
+    if (rut::VideoPlayer* vp = cp->_vp.get()) {
+        c["clip"] = vp->clip.path;
+        c["playing"] = vp->isPlaying();
+        c["frame"] = vp->frame();
+    }
+    return c;
+}
+
+// The last link asked to open, once one was.
+static json openUrlState() {
+    const rut::UrlOpener::Record r = rut::UrlOpener::last();
+    if (r.count == 0) return nullptr;
+    return {{"url", r.url}, {"refused", r.refused}, {"count", r.count}};
+}
+
+// The show car from the remote bundle, once it stands in the scene.
+static json remoteBundleState() {
+    auto* rb = rut::Engine::current().findObjectOfType<RemoteBundleInitializer>();
+    if (!rb || !rb->placed()) return nullptr;
+    return {{"placed", rb->placed()->name}};
+}
+
 std::string TraceWriter::line(bool final) {
     rut::Engine& e = rut::Engine::current();
     json j;
@@ -146,6 +180,9 @@ std::string TraceWriter::line(bool final) {
     j["log"] = log;
     if (json league = leagueState(); !league.is_null()) j["league"] = league;
     j["audio"] = audioState();
+    if (json cp = crossPromoState(); !cp.is_null()) j["crossPromo"] = cp;
+    if (json url = openUrlState(); !url.is_null()) j["openUrl"] = url;
+    if (json rb = remoteBundleState(); !rb.is_null()) j["remoteBundle"] = rb;
     if (final) j["final"] = true;
     return rut::dumpJson(j);
 }

@@ -18,6 +18,7 @@
 #include "services/ServicesBootstrap.h"
 #include "ui/UIManager.h"
 #include "ui/HapticMngr.h"
+#include "ui/RemoteBundleInitializer.h"
 #include "ui/MultiplierManager.h"
 #include "league/GG_Leaderboard.h"
 #include "league/GG_LeagueAreaOpener.h"
@@ -84,6 +85,7 @@ void registerGameTypes() {
     r.add<Target>();
     r.add<MyStaticMB>();
     r.add<SettingsUI>();
+    r.add<RemoteBundleInitializer>();
     r.add<MultiplierManager>();
     r.add<GG_Leaderboard>();
     r.add<GG_LeagueAreaOpener>();

@@ -8,8 +8,11 @@
 #include "platform/sdk/ConsentValues.h"
 #include "platform/sdk/SandboxAdMediation.h"
 #include "platform/sdk/SocialSdk.h"
+#include "services/AdRevenueSender.h"
 #include "services/AdsManager.h"
 #include "services/AttributionComponent.h"
+#include "services/CPButton.h"
+#include "services/EventTracker.h"
 #include "services/MainThreadDispatcher.h"
 #include "services/RuntimeSettings.h"
 #include "services/Tallowin.h"
@@ -32,15 +35,23 @@ std::shared_ptr<rut::SandboxAdMediation> ServicesBootstrap::Configure(const std:
     AdsManager::Reset();
     Tallowin::Reset();
     MainThreadDispatcher::Clear();
+    // Paid impressions reach the attribution SDK, counted from 0 in every run.
+    AdRevenueSender::Reset();
+    AdRevenueSender::Install();
+    EventTracker::Reset();
     return ads;
 }
 
-void ServicesBootstrap::AfterFirstScene() { Tallowin::AfterFirstSceneLoaded(); }
+void ServicesBootstrap::AfterFirstScene() {
+    Tallowin::AfterFirstSceneLoaded();
+    EventTracker::Initialize();
+}
 
 void ServicesBootstrap::RegisterTypes() {
     auto& r = rut::TypeRegistry::instance();
     r.add<MainThreadDispatcher>();
     r.add<AttributionComponent>();
+    r.add<CPButton>();
 }
 
 }  // namespace Pelicorn
