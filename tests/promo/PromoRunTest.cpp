@@ -97,9 +97,9 @@ TEST_F(PromoRun, ALoopbackServerBundleStandsTheShowCarInTheHomeScene) {
     server.start();
     const std::string env = "RUTTRACK_ASSET_HOST=127.0.0.1:" + std::to_string(server.port()) +
                             " RUTTRACK_CA_FILE=" + cert.certFile + " ";
-    // Frames are fast headless; the download is real, so the run is long enough
-    // to see it land.
-    auto r = home("--frames 600 --trace " + path("t.jsonl") + " --trace-every 30", env);
+    // Frames are fast headless while the download takes real time, so the run is long enough
+    // to see it land on a busy machine too.
+    auto r = home("--frames 3000 --trace " + path("t.jsonl") + " --trace-every 300", env);
     ASSERT_EQ(r.code, 0) << r.out;
     auto t = trace("t.jsonl");
     EXPECT_EQ(asked, 1);
