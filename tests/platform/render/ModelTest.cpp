@@ -27,13 +27,15 @@ json readAsset(const std::string& path) {
 }
 
 const json* child(const json& node, const std::string& name) {
-    for (const json& c : node.value("children", json::array()))
+    if (!node.contains("children")) return nullptr;
+    for (const json& c : node["children"])
         if (c.value("name", "") == name) return &c;
     return nullptr;
 }
 
 std::string modelOf(const json& node) {
-    for (const json& c : node.value("components", json::array()))
+    if (!node.contains("components")) return "";
+    for (const json& c : node["components"])
         if (c.value("type", "") == "MeshRenderer") return c.value("model", "");
     return "";
 }
@@ -50,7 +52,8 @@ struct Variant {
 
 std::vector<Variant> variants() {
     std::vector<Variant> out;
-    for (const json& car : readAsset("catalogues/cars.json")["cars"])
+    const json catalogue = readAsset("catalogues/cars.json");
+    for (const json& car : catalogue["cars"])
         for (const json& mod : car["mods"]) {
             Variant v{mod["template"], mod["carImg"]["color"], "", nullptr};
             const json t = readAsset(v.templatePath);
@@ -101,11 +104,16 @@ TEST_F(ModelTest, EveryVariantsBodyIsAModelOfItsOwnFillingTheBodyBoxInItsColour)
         std::string error;
         ASSERT_TRUE(rut::loadGltf(std::string(RUT_ASSETS_DIR) + "/" + v.model, mesh, error)) << error;
         Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
-        size_t own = 0;
+        std::map<uint32_t, float> colours;  // surface by colour
         for (const rut::Vertex& p : mesh.vertices) {
             lo = {std::min(lo.x, p.position.x), std::min(lo.y, p.position.y), std::min(lo.z, p.position.z)};
             hi = {std::max(hi.x, p.position.x), std::max(hi.y, p.position.y), std::max(hi.z, p.position.z)};
-            if (p.color == packedHex(v.color)) ++own;
+        }
+        for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+            const rut::Vertex& a = mesh.vertices[mesh.indices[i]];
+            const Vector3 e1 = mesh.vertices[mesh.indices[i + 1]].position - a.position;
+            const Vector3 e2 = mesh.vertices[mesh.indices[i + 2]].position - a.position;
+            colours[a.color] += Vector3::cross(e1, e2).magnitude() / 2;
         }
         // The collider box the body shell stands for, in the body's axes.
         json box;
@@ -116,11 +124,15 @@ TEST_F(ModelTest, EveryVariantsBodyIsAModelOfItsOwnFillingTheBodyBoxInItsColour)
             const float centre = box["center"][k], half = box["size"][k].get<float>() / 2;
             EXPECT_LE((&lo.x)[k], centre - half + 0.01f) << "axis " << k;
             EXPECT_GE((&hi.x)[k], centre + half - 0.01f) << "axis " << k;
-            // Nothing reaches much past it but bumpers, flares and bars.
+            // Nothing reaches much past it but the cab and its bars above, bumpers, flares and the
+            // chassis.
+            const float past[3] = {0.45f, 1.1f, 0.45f};
             EXPECT_GT((&lo.x)[k], centre - half - 0.45f) << "axis " << k;
-            EXPECT_LT((&hi.x)[k], centre + half + 0.8f) << "axis " << k;
+            EXPECT_LT((&hi.x)[k], centre + half + past[k]) << "axis " << k;
         }
-        EXPECT_GT(own, mesh.vertices.size() / 4) << "most of it is the variant's colour " << v.color;
+        const auto most = std::max_element(colours.begin(), colours.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_EQ(most->first, packedHex(v.color)) << "most of its surface is the variant's colour " << v.color;
     }
 }
 
@@ -180,7 +192,7 @@ TEST_F(ModelTest, TheFinishArchSpansTheRoadWithAChequeredBanner) {
     const float at = 20;
     drawn(modelOf(*arch), {0, 0, at});
     drawn(modelOf(*banner), {0, 0, at});
-    const rut::Camera& cam = camera({0, 2, at - 16}, {0, 3, at});
+    const rut::Camera& cam = camera({0, 2, at - 30}, {0, 3, at});
     const rut::Bitmap shot = frames(2);
 
     const Vector3 left = cam.worldToScreenPoint({-width / 2, 0, at});
