@@ -9,6 +9,7 @@
 #include "platform/render/RenderResources.h"
 #include "platform/render/RenderScaleTarget.h"
 #include "platform/render/RenderScene.h"
+#include "platform/render/ShadowMap.h"
 #include "platform/render/Sky.h"
 #include "platform/render/UiRenderer.h"
 #include "platform/render/WorldRenderer.h"
@@ -17,6 +18,8 @@ namespace rut {
 
 namespace {
 using Clock = std::chrono::steady_clock;
+// Below this share of the window's pixels the world is cut down for speed, and so is its shadow.
+constexpr float kShadowMapMinScale = 0.75f;
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -28,7 +31,10 @@ struct GlRenderer::Impl {
     Counters counters;
     std::unique_ptr<WorldRenderer> world;
     std::unique_ptr<UiRenderer> ui;
+    std::unique_ptr<ShadowMap> shadowMap;
     RenderScaleTarget target;
+    ShadowMode shadowMode = ShadowMode::Auto;
+    bool shadowMapUsed = false;
 
     FrameStats stats;
     bool showStats = false;
@@ -44,6 +50,17 @@ struct GlRenderer::Impl {
         }
         world = std::make_unique<WorldRenderer>(resources, fonts, counters, !fontsFailed);
         ui = std::make_unique<UiRenderer>(resources, fonts, counters, !fontsFailed);
+        shadowMap = std::make_unique<ShadowMap>(resources, counters);
+    }
+
+    // Where the sun's shadow map is worth its cost; elsewhere blob shadows stand in.
+    bool wantShadowMap(float scale) const {
+        switch (shadowMode) {
+            case ShadowMode::Map: return true;
+            case ShadowMode::Blobs: return false;
+            case ShadowMode::Auto: break;
+        }
+        return scale >= kShadowMapMinScale;
     }
 
     void render() {
@@ -65,11 +82,13 @@ struct GlRenderer::Impl {
             const bool measure = target.automatic() && frame % 30 == 0;
             if (measure) gl::Finish();
             const auto w0 = Clock::now();
+            shadowMapUsed = wantShadowMap(scale) && shadowMap->draw(s, *s.camera, w, h, lk.toSun);
+            if (shadowMapUsed) gl::Viewport(0, 0, w, h);
             const bool scaled = scale < 0.999f && target.bind(sw, sh);
             if (scaled) gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             const int vw = scaled ? sw : w, vh = scaled ? sh : h;
             ui->drawBackdrop(skyVertices(*s.camera, vw, vh, lk), vw, vh);
-            world->draw(s, *s.camera, vw, vh, lk);
+            world->draw(s, *s.camera, vw, vh, lk, shadowMapUsed ? shadowMap.get() : nullptr);
             if (scaled) target.blitToWindow(w, h);
             if (measure) {
                 gl::Finish();
@@ -114,6 +133,8 @@ double GlRenderer::lastRenderSeconds() const { return impl_->lastRender; }
 void GlRenderer::setFinishEachFrame(bool on) { impl_->finishEachFrame = on; }
 void GlRenderer::setRenderScale(float scale) { impl_->target.setAsked(std::max(0.0f, scale)); }
 float GlRenderer::renderScale() const { return impl_->target.effectiveScale(); }
+void GlRenderer::setShadowMode(ShadowMode mode) { impl_->shadowMode = mode; }
+bool GlRenderer::shadowMapInUse() const { return impl_->shadowMapUsed; }
 const GlRenderer::Counters& GlRenderer::counters() const { return impl_->counters; }
 FontLibrary& GlRenderer::fonts() { return impl_->fonts; }
 Window& GlRenderer::window() const { return *impl_->window; }

@@ -17,16 +17,22 @@ uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
 uniform vec4 uUvTransform;  // scale in xy, offset in zw
+uniform mat4 uShadowMatrix;  // world to the sun's shadow map, 0..1 in every axis
+uniform float uShadowNormalOffset;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+out vec3 vShadow;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = uNormalMatrix * aNormal;
     vUv = aUv * uUvTransform.xy + uUvTransform.zw;
     vColor = aColor;
+    // Looked up a little off the surface, along its normal, so a face never shadows itself.
+    vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
+    vShadow = (uShadowMatrix * vec4(world.xyz + n * uShadowNormalOffset, 1.0)).xyz;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -49,7 +55,24 @@ uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, end, on
 uniform float uRipple;
 uniform float uTime;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec4 uShadow;  // on, half a texel, fade start, fade end (distance from the camera)
+in highp vec3 vShadow;
 layout(location = 0) out vec4 fragColor;
+
+// The share of the sun that reaches this point: four filtered taps (a small tent of 3 x 3 texels).
+float sunLight() {
+    if (uShadow.x < 0.5) return 1.0;
+    highp vec3 p = vShadow;
+    if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float d = distance(vWorld, uCameraPosition);
+    if (d >= uShadow.w) return 1.0;
+    highp float t = uShadow.y;
+    float s = texture(uShadowMap, vec3(p.x - t, p.y - t, p.z)) + texture(uShadowMap, vec3(p.x + t, p.y - t, p.z)) +
+              texture(uShadowMap, vec3(p.x - t, p.y + t, p.z)) + texture(uShadowMap, vec3(p.x + t, p.y + t, p.z));
+    return mix(s * 0.25, 1.0, clamp((d - uShadow.z) / max(uShadow.w - uShadow.z, 0.001), 0.0, 1.0));
+}
+
 void main() {
     vec4 c = uColor * vColor;
     if (uRipple > 0.0) {
@@ -72,6 +95,7 @@ void main() {
     if (uLit != 0) {
         vec3 n = normalize(vNormal);
         float diffuse = max(dot(n, uToSun), 0.0);
+        if (diffuse > 0.0) diffuse *= sunLight();
         c.rgb *= uAmbient + uSunColor * diffuse;
     }
     if (uFog.z > 0.5) {
@@ -80,6 +104,22 @@ void main() {
     }
     fragColor = c;
 }
+)";
+
+// The sun's shadow map: depth only, from the sun.
+inline constexpr const char* kDepthVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uLightViewProjection;
+void main() {
+    gl_Position = uLightViewProjection * (uModel * vec4(aPosition, 1.0));
+}
+)";
+
+inline constexpr const char* kDepthFragment = R"(
+precision mediump float;
+void main() {}
 )";
 
 inline constexpr const char* kUiVertex = R"(

@@ -20,7 +20,8 @@ WorldRenderer::WorldRenderer(RenderResources& resources, FontLibrary& fonts, GlR
     wu = {w_("uModel"),   w_("uViewProjection"), w_("uNormalMatrix"), w_("uUvTransform"), w_("uTexture"),
           w_("uColor"),   w_("uTextureMode"),    w_("uLit"),          w_("uToSun"),       w_("uSunColor"),
           w_("uAmbient"), w_("uCameraPosition"), w_("uFogColor"),     w_("uFog"),
-          w_("uRipple"),  w_("uTime")};
+          w_("uRipple"),  w_("uTime"),           w_("uShadowMatrix"), w_("uShadowNormalOffset"),
+          w_("uShadowMap"), w_("uShadow")};
     streamVao = GlVertexArray::create();
     streamVbo = GlBuffer::create();
     gl::BindVertexArray(streamVao.id());
@@ -90,7 +91,8 @@ void WorldRenderer::quad(std::vector<Vertex>& out, const Vector3& centre, const 
 }
 
 
-void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk) {
+void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk,
+                         const ShadowMap* shadow) {
     const float aspect = static_cast<float>(w) / static_cast<float>(std::max(1, h));
     viewProjection = cam.projectionMatrix(aspect) * cam.viewMatrix();
     planes = frustum(viewProjection);
@@ -110,6 +112,19 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
     gl::Uniform3f(wu.fogColor, lk.fogColor.r, lk.fogColor.g, lk.fogColor.b);
     gl::Uniform3f(wu.fog, lk.fogStart, lk.fogEnd, lk.fog ? 1.0f : 0.0f);
     gl::Uniform1f(wu.time, static_cast<float>(std::fmod(Time::time(), 1000.0)));
+    gl::Uniform1i(wu.shadowMap, 1);
+    if (shadow) {
+        gl::UniformMatrix4fv(wu.shadowMatrix, 1, GL_FALSE, shadow->shadowMatrix().data());
+        gl::Uniform1f(wu.shadowNormalOffset, shadow->texelWorld() * 1.5f);
+        gl::Uniform4f(wu.shadow, 1, 0.5f / static_cast<float>(ShadowMap::kSize), shadow->distance() * 0.75f,
+                      shadow->distance());
+        gl::ActiveTexture(GL_TEXTURE1);
+        gl::BindTexture(GL_TEXTURE_2D, shadow->texture());
+    } else {
+        gl::UniformMatrix4fv(wu.shadowMatrix, 1, GL_FALSE, Matrix4::identity().data());
+        gl::Uniform1f(wu.shadowNormalOffset, 0);
+        gl::Uniform4f(wu.shadow, 0, 0, 0, 0);
+    }
     gl::ActiveTexture(GL_TEXTURE0);
 
     gl::Enable(GL_DEPTH_TEST);
@@ -214,6 +229,7 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
     for (BlobShadow* b : s.shadows) {
         const Vector3 p = b->transform().position();
         Vector3 hit, n;
+        if (shadow && castsIntoShadowMap(b->transform())) continue;
         if (b->maxHeight <= 0 || !groundUnder(s, b->object(), p, b->maxHeight, hit, n)) continue;
         const float rise = std::max(0.0f, p.y - hit.y);
         const float fade = 1.0f - std::clamp(rise / b->maxHeight, 0.0f, 1.0f);
@@ -284,6 +300,17 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
     gl::Disable(GL_DEPTH_TEST);
     gl::Disable(GL_CULL_FACE);
     gl::BindVertexArray(0);
+}
+
+bool WorldRenderer::castsIntoShadowMap(const Transform& t) {
+    const SceneObject& o = t.object();
+    if (!o.activeInHierarchy()) return false;
+    if (const auto* m = o.getComponent<MeshRenderer>(); m && m->isActiveAndEnabled() && !m->material.unlit &&
+                                                      !m->material.transparent)
+        return true;
+    for (int i = 0; i < t.childCount(); ++i)
+        if (castsIntoShadowMap(*t.getChild(i))) return true;
+    return false;
 }
 
 void WorldRenderer::drawTextMesh(const TextMesh& tm) {

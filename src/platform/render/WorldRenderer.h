@@ -7,6 +7,7 @@
 #include "platform/render/RenderResources.h"
 #include "platform/render/RenderScene.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/ShadowMap.h"
 #include "platform/render/Sky.h"
 
 namespace rut {
@@ -18,8 +19,9 @@ public:
     // Builds the world shaders; throws std::runtime_error when they do not build.
     WorldRenderer(RenderResources& resources, FontLibrary& fonts, GlRenderer::Counters& counters, bool textShows);
 
-    // Into the bound target, a w x h view, over what is already there (the sky).
-    void draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk);
+    // Into the bound target, a w x h view, over what is already there (the sky). With a drawn shadow
+    // map the sun's shadow falls from it, and only objects that cast nothing into it keep their blob.
+    void draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk, const ShadowMap* shadow);
 
 private:
     void setMaterial(const Material& m, bool lit);
@@ -31,6 +33,8 @@ private:
     static void quad(std::vector<Vertex>& out, const Vector3& centre, const Vector3& right, const Vector3& up,
                      const Color& c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
     void drawTextMesh(const TextMesh& tm);
+    // A blob under an object whose own meshes cast into the shadow map would shadow it twice.
+    static bool castsIntoShadowMap(const Transform& t);
 
     RenderResources& res_;
     FontLibrary& fonts_;
@@ -39,7 +43,8 @@ private:
     GlProgram world;
     struct {
         GLint model, viewProjection, normalMatrix, uvTransform, texture, color, textureMode, lit, toSun,
-            sunColor, ambient, cameraPosition, fogColor, fog, ripple, time;
+            sunColor, ambient, cameraPosition, fogColor, fog, ripple, time, shadowMatrix, shadowNormalOffset,
+            shadowMap, shadow;
     } wu{};
     GlVertexArray streamVao;
     GlBuffer streamVbo;
