@@ -35,6 +35,7 @@ struct GlRenderer::Impl {
     RenderScaleTarget target;
     ShadowMode shadowMode = ShadowMode::Auto;
     bool shadowMapUsed = false;
+    bool shadowMapAffordable = true;
 
     FrameStats stats;
     bool showStats = false;
@@ -60,7 +61,20 @@ struct GlRenderer::Impl {
             case ShadowMode::Blobs: return false;
             case ShadowMode::Auto: break;
         }
-        return scale >= kShadowMapMinScale;
+        return scale >= kShadowMapMinScale && shadowMapAffordable;
+    }
+
+    // The map costs every pixel of the world a lookup (about half as much again under software GL).
+    // It goes when the world's draw runs over budget with it, at a fixed scale, or when the auto
+    // scale has to go below three quarters for it; it comes back only with room to spare, so the
+    // choice does not flap.
+    void adjustShadows(float scale) {
+        const double ms = target.worldMsAverage(), budget = RenderScaleTarget::kWorldBudgetMs;
+        if (shadowMapAffordable) {
+            if (target.automatic() ? scale < kShadowMapMinScale : ms > budget * 1.25) shadowMapAffordable = false;
+        } else if (ms < budget * 0.6 && (!target.automatic() || scale >= 0.999f)) {
+            shadowMapAffordable = true;
+        }
     }
 
     void render() {
@@ -79,7 +93,7 @@ struct GlRenderer::Impl {
             const float scale = target.effectiveScale();
             const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale))),
                       sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
-            const bool measure = target.automatic() && frame % 30 == 0;
+            const bool measure = (target.automatic() || shadowMode == ShadowMode::Auto) && frame % 30 == 0;
             if (measure) gl::Finish();
             const auto w0 = Clock::now();
             shadowMapUsed = wantShadowMap(scale) && shadowMap->draw(s, *s.camera, w, h, lk.toSun);
@@ -92,7 +106,8 @@ struct GlRenderer::Impl {
             if (scaled) target.blitToWindow(w, h);
             if (measure) {
                 gl::Finish();
-                target.adjustAutoScale(std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
+                target.measured(std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
+                adjustShadows(scale);
             }
         }
         ui->draw(w, h, showStats ? &stats : nullptr);

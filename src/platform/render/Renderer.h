@@ -15,8 +15,9 @@ struct FrameStats {
     double renderMs = 0;
 };
 
-// The sun's shadow: a shadow map, blob shadows under the objects that have them, or the map where
-// the 3D view is drawn at 75% of the window's pixels or more and blobs below that.
+// The sun's shadow: always the shadow map, always blob shadows (under the objects that have them),
+// or Auto: the map while the 3D view is drawn at 75% of the window's pixels or more and the world's
+// measured draw affords it, blobs otherwise.
 enum class ShadowMode { Auto, Map, Blobs };
 
 // Draws the frame into the window in the engine's render phase: a gradient sky, the world from the main camera

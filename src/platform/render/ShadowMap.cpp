@@ -28,7 +28,7 @@ ShadowMap::ShadowMap(RenderResources& resources, GlRenderer::Counters& counters)
 
     depth_ = GlTexture::create();
     gl::BindTexture(GL_TEXTURE_2D, depth_.id());
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kSize, kSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kSize, kSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
                    nullptr);
     // Compared in the lookup and filtered: each tap is already a 2 x 2 blend of lit and shadowed.
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <vector>
 
 #include "platform/fx/Matrix4.h"
@@ -40,12 +41,22 @@ private:
     FontLibrary& fonts_;
     GlRenderer::Counters& counters_;
     bool textShows_;
-    GlProgram world;
-    struct {
+    struct Locations {
         GLint model, viewProjection, normalMatrix, uvTransform, texture, color, textureMode, lit, toSun,
             sunColor, ambient, cameraPosition, fogColor, fog, ripple, time, shadowMatrix, shadowNormalOffset,
-            shadowMap, shadow;
-    } wu{};
+            shadowMap, shadowFade;
+    };
+    struct Variant {
+        GlProgram program;
+        Locations u{};
+    };
+    // Meshes plain, in the sun's shadow, rippling, both; and the stream's quads.
+    enum { kMesh = 0, kMeshShadowed = 1, kMeshRipple = 2, kStream = 4, kVariants = 5 };
+    std::array<Variant, kVariants> variants;
+    const Variant* current = nullptr;
+    bool shadowed = false;  // this frame
+    void use(int variant);
+    const Locations& u() const { return current->u; }
     GlVertexArray streamVao;
     GlBuffer streamVbo;
 

@@ -220,4 +220,40 @@ TEST_F(LookTest, TheSunsShadowFallsFromTheTruckAwayFromTheSunOnAnEvenRoad) {
     }
 }
 
+// Where the world is drawn at less than three quarters of the window's pixels the map gives way
+// to the truck's blob; where the map is on, the blob stays away, so nothing is shadowed twice.
+TEST_F(LookTest, TheBlobStandsInForTheShadowMapOnlyWhereTheMapIsOff) {
+    const auto& cam = camera({0, 6, -8}, {0, 0, 4}).getComponent<rut::Camera>();
+    auto& truck = SceneObject::create("Truck");
+    truck.transform().setPosition({0, 1.3f, 4});
+    auto& blob = truck.addComponent<rut::BlobShadow>();
+    blob.size = 6;
+    blob.opacity = 0.9f;
+    auto& body = SceneObject::create("Body");
+    body.transform().setParent(&truck.transform(), false);
+    body.transform().setLocalScale({2.2f, 1.2f, 4});
+    body.addComponent<rut::MeshRenderer>();
+    // The road beside the body on the sun's side, where the blob reaches and the sun's shadow does not.
+    const Vector3 p = cam->worldToScreenPoint({-1.6f, 0.06f, 3});
+    const auto blobDarkens = [&] {
+        blob.setEnabled(false);
+        const rut::Bitmap bare = frames(2);
+        blob.setEnabled(true);
+        const rut::Bitmap shot = frames(2);
+        const uint8_t *a = bare.pixel(static_cast<int>(p.x), static_cast<int>(p.y)),
+                      *b = shot.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+        return b[0] + b[1] + b[2] < (a[0] + a[1] + a[2]) * 90 / 100;
+    };
+    struct Case {
+        float scale;
+        bool map;
+    };
+    for (const Case c : {Case{1.0f, true}, Case{0.75f, true}, Case{0.5f, false}}) {
+        SCOPED_TRACE(c.scale);
+        renderer->setRenderScale(c.scale);
+        EXPECT_EQ(blobDarkens(), !c.map);
+        EXPECT_EQ(renderer->shadowMapInUse(), c.map);
+    }
+}
+
 }  // namespace
