@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "platform/data/JsonText.h"
 #include "platform/sdk/AttributionSdk.h"
 #include "services/Tallowin.h"
 #include "services/TallowinLogger.h"
@@ -99,7 +100,7 @@ void AttributionEventTracker::LogEvent(const std::string& eventName,
         std::visit([&](auto& x) { shown[k] = x; }, v);
     }
     sdk().trackEvent(attributes, eventName);
-    TallowinLogger::Info("[Tessin Event Tracker] " + eventName + " logged with parameters: " + shown.dump());
+    TallowinLogger::Info("[Tessin Event Tracker] " + eventName + " logged with parameters: " + rut::dumpJson(shown));
 }
 
 }  // namespace Pelicorn

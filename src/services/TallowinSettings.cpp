@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
+#include "platform/data/JsonText.h"
 #include "platform/data/Reflect.h"
 #include "services/TallowinLogger.h"
 
@@ -20,10 +22,38 @@ std::shared_ptr<TallowinSettings>& slot() {
 constexpr const char* kResourceDir = "resources";
 constexpr const char* kResourceName = "resources/TallowinSettings.json";
 
-bool isSettingsFile(const std::string& assetPath) {
+// The lookup runs again on every use while no instance exists; a broken file is named once until
+// an instance is set.
+std::mutex g_saidMutex;
+std::set<std::string>& said() {
+    static std::set<std::string> s;
+    return s;
+}
+void reportOnce(const std::string& line) {
+    {
+        std::lock_guard lock(g_saidMutex);
+        if (!said().insert(line).second) return;
+    }
+    rut::Log::error(line);
+}
+
+bool readSettingsJson(const std::string& assetPath, nlohmann::json& j) {
     std::string text, why;
-    if (!rut::Assets::readText(assetPath, text, why)) return false;
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (!rut::Assets::readText(assetPath, text, why)) {
+        reportOnce("TallowinSettings: cannot read '" + assetPath + "': " + why);
+        return false;
+    }
+    rut::JsonTextError je;
+    if (!rut::parseJsonText(text, j, je)) {
+        reportOnce(rut::LoadError{assetPath, je.jsonPath, "malformed JSON: " + je.reason}.text());
+        return false;
+    }
+    return true;
+}
+
+bool isSettingsFile(const std::string& assetPath) {
+    nlohmann::json j;
+    if (!readSettingsJson(assetPath, j)) return false;
     return j.is_object() && j.contains("type") && j["type"] == TallowinSettings::kTypeName;
 }
 }  // namespace
@@ -40,14 +70,10 @@ void TallowinSettings::reflect(rut::TypeBuilder<TallowinSettings>& t) {
 }
 
 std::shared_ptr<TallowinSettings> TallowinSettings::LoadFile(const std::string& assetPath) {
-    std::string text, why;
-    if (!rut::Assets::readText(assetPath, text, why)) {
-        rut::Log::error("TallowinSettings: cannot read '" + assetPath + "': " + why);
-        return nullptr;
-    }
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        rut::Log::error("TallowinSettings: '" + assetPath + "' is not a JSON object");
+    nlohmann::json j;
+    if (!readSettingsJson(assetPath, j)) return nullptr;
+    if (!j.is_object()) {
+        reportOnce("TallowinSettings: '" + assetPath + "' is not a JSON object");
         return nullptr;
     }
     std::vector<rut::LoadError> errors;
@@ -110,6 +136,10 @@ void TallowinSettings::SetLogLevel(LogLevel logLevel) {
 }
 
 void TallowinSettings::SetInstance(std::shared_ptr<TallowinSettings> settings) {
+    {
+        std::lock_guard lock(g_saidMutex);
+        said().clear();
+    }
     std::lock_guard lock(g_mutex);
     slot() = std::move(settings);
 }

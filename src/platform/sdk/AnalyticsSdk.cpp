@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/data/JsonText.h"
 
 namespace rut {
 namespace {
@@ -52,7 +53,7 @@ void append(nlohmann::json ev) {
     if (!s.initialized) Log::warning("analytics event before the analytics SDK was initialised");
     if (s.count < std::numeric_limits<int>::max()) ++s.count;
     ev["seq"] = s.count;
-    s.last = ev.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    s.last = dumpJson(ev);
     if (s.dir.empty()) return;
     std::ofstream out(std::filesystem::path(s.dir) / "analytics.jsonl", std::ios::app);
     if (out) out << s.last << '\n';
