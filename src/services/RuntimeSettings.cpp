@@ -11,7 +11,7 @@
 namespace Pelicorn {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_runtimeMutex;
 RuntimeSettings& current() {
     static RuntimeSettings s;
     return s;
@@ -35,12 +35,12 @@ const Key kKeys[] = {
 }  // namespace
 
 const RuntimeSettings& RuntimeSettings::Get() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_runtimeMutex);
     return current();
 }
 
 void RuntimeSettings::Set(RuntimeSettings s) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_runtimeMutex);
     current() = std::move(s);
 }
 

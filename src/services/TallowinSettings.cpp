@@ -14,8 +14,8 @@
 namespace Pelicorn {
 
 namespace {
-std::mutex g_mutex;
-std::shared_ptr<TallowinSettings>& slot() {
+std::mutex g_settingsMutex;
+std::shared_ptr<TallowinSettings>& settingsSlot() {
     static std::shared_ptr<TallowinSettings> s;
     return s;
 }
@@ -87,8 +87,8 @@ std::shared_ptr<TallowinSettings> TallowinSettings::LoadFile(const std::string& 
 
 TallowinSettings* TallowinSettings::Instance() {
     {
-        std::lock_guard lock(g_mutex);
-        if (slot()) return slot().get();
+        std::lock_guard lock(g_settingsMutex);
+        if (settingsSlot()) return settingsSlot().get();
     }
     std::vector<std::string> found;
     if (rut::Assets::exists(kResourceName) && isSettingsFile(kResourceName)) found.push_back(kResourceName);
@@ -111,14 +111,14 @@ TallowinSettings* TallowinSettings::Instance() {
                               "s in Resources folder. There should only be one.");
         return nullptr;
     }
-    std::lock_guard lock(g_mutex);
-    slot() = s;
-    return slot().get();
+    std::lock_guard lock(g_settingsMutex);
+    settingsSlot() = s;
+    return settingsSlot().get();
 }
 
 TallowinSettings* TallowinSettings::Peek() {
-    std::lock_guard lock(g_mutex);
-    return slot().get();
+    std::lock_guard lock(g_settingsMutex);
+    return settingsSlot().get();
 }
 
 AdSettings* TallowinSettings::AdSettings() {
@@ -140,8 +140,8 @@ void TallowinSettings::SetInstance(std::shared_ptr<TallowinSettings> settings) {
         std::lock_guard lock(g_saidMutex);
         said().clear();
     }
-    std::lock_guard lock(g_mutex);
-    slot() = std::move(settings);
+    std::lock_guard lock(g_settingsMutex);
+    settingsSlot() = std::move(settings);
 }
 
 }  // namespace Pelicorn

@@ -10,18 +10,18 @@
 namespace rut {
 
 namespace {
-std::shared_ptr<AttributionSdk>& slot() {
+std::shared_ptr<AttributionSdk>& attributionSlot() {
     static std::shared_ptr<AttributionSdk> s;
     return s;
 }
 }  // namespace
 
 AttributionSdk& AttributionSdk::current() {
-    if (!slot()) slot() = std::make_shared<FileAttributionSdk>();
-    return *slot();
+    if (!attributionSlot()) attributionSlot() = std::make_shared<FileAttributionSdk>();
+    return *attributionSlot();
 }
 
-void AttributionSdk::setCurrent(std::shared_ptr<AttributionSdk> sdk) { slot() = std::move(sdk); }
+void AttributionSdk::setCurrent(std::shared_ptr<AttributionSdk> sdk) { attributionSlot() = std::move(sdk); }
 
 void FileAttributionSdk::append(const std::string& line) {
     std::lock_guard lock(mutex_);

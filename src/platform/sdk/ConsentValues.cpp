@@ -12,22 +12,22 @@
 namespace rut {
 
 namespace {
-std::shared_ptr<ConsentValues>& slot() {
+std::shared_ptr<ConsentValues>& consentSlot() {
     static std::shared_ptr<ConsentValues> s;
     return s;
 }
-std::mutex g_mutex;
+std::mutex g_consentMutex;
 }  // namespace
 
 ConsentValues& ConsentValues::current() {
-    std::lock_guard lock(g_mutex);
-    if (!slot()) slot() = std::make_shared<FileConsentValues>();
-    return *slot();
+    std::lock_guard lock(g_consentMutex);
+    if (!consentSlot()) consentSlot() = std::make_shared<FileConsentValues>();
+    return *consentSlot();
 }
 
 void ConsentValues::setCurrent(std::shared_ptr<ConsentValues> values) {
-    std::lock_guard lock(g_mutex);
-    slot() = std::move(values);
+    std::lock_guard lock(g_consentMutex);
+    consentSlot() = std::move(values);
 }
 
 bool FileConsentValues::read(const std::string& key, nlohmann::json& out) {
