@@ -2,6 +2,7 @@
 // and goes on to the next level, a lost run pays and replays the same one.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -22,7 +23,8 @@ protected:
     void SetUp() override {
         dir =
             fs::path(::testing::TempDir()) /
-            ("ruttrack-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("ruttrack-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -186,6 +186,77 @@ private:
 // asks of a body pair with effective mass m. Positive pushes x up.
 btScalar springImpulse(btScalar m, btScalar h, btScalar k, btScalar c, btScalar x, btScalar v, btScalar vt);
 
+// The Bullet side of our objects, shared by the world's sources.
+inline constexpr uint64_t kDetached = ~uint64_t{0};
+
+inline const ColliderState* colliderOfShape(const btCollisionShape* s) {
+    return s ? static_cast<const ColliderState*>(s->getUserPointer()) : nullptr;
+}
+
+inline ObjectKind kindOf(const btCollisionObject* o) {
+    return static_cast<ObjectKind>(o->getUserIndex());
+}
+
+struct ObjectInfo {
+    bool ours = false;
+    bool trigger = false;
+    bool dynamic = false;
+    const BodyState* body = nullptr;
+    uint32_t layers = 0;
+    uint32_t collidesWith = 0;
+};
+
+inline ObjectInfo infoOf(const btCollisionObject* o) {
+    ObjectInfo i;
+    switch (kindOf(o)) {
+        case ObjectKind::Body: {
+            const auto* b = static_cast<const BodyState*>(o->getUserPointer());
+            i.ours = true;
+            i.body = b;
+            i.dynamic = !o->isStaticOrKinematicObject();
+            i.layers = b->layers;
+            i.collidesWith = b->collidesWith;
+            break;
+        }
+        case ObjectKind::Static:
+        case ObjectKind::Trigger: {
+            const auto* c = static_cast<const ColliderState*>(o->getUserPointer());
+            i.ours = true;
+            i.trigger = c->trigger;
+            i.body = c->body;
+            i.layers = 1u << c->layer;
+            i.collidesWith = c->collidesWith;
+            break;
+        }
+        case ObjectKind::Foreign:
+            break;
+    }
+    return i;
+}
+
+inline btTransform bodyObjectPose(const BodyState& b) {
+    return b.body->getWorldTransform() * b.localFrame.inverse();
+}
+
+// The collider of ours a Bullet object (and compound child index) stands for.
+inline ColliderState* stateOf(const btCollisionObject* o, int index) {
+    switch (kindOf(o)) {
+        case ObjectKind::Body: {
+            auto* b = static_cast<BodyState*>(o->getUserPointer());
+            if (b->colliders.empty()) return nullptr;
+            if (!b->compound) return b->colliders[0];
+            if (index < 0 || static_cast<size_t>(index) >= b->colliders.size()) return nullptr;
+            return b->colliders[static_cast<size_t>(index)];
+        }
+        case ObjectKind::Static:
+        case ObjectKind::Trigger:
+            return static_cast<ColliderState*>(o->getUserPointer());
+        case ObjectKind::Foreign:
+            break;
+    }
+    return nullptr;
+}
+
 }  // namespace rut::detail
 
 namespace rut {

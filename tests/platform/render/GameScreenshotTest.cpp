@@ -1,4 +1,5 @@
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         dir =
             fs::path(::testing::TempDir()) /
-            ("ruttrack-shot-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("ruttrack-shot-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -1,0 +1,40 @@
+#pragma once
+#include "platform/render/Gl.h"
+
+namespace rut {
+
+// The 3D view drawn at a fraction of the window's pixels into an off-screen target and stretched
+// up, so the world's cost follows the scale while the UI stays sharp. The scale is asked for or,
+// at 0, chosen from the world's measured draw time.
+class RenderScaleTarget {
+public:
+    RenderScaleTarget() = default;
+    ~RenderScaleTarget();
+    RenderScaleTarget(const RenderScaleTarget&) = delete;
+    RenderScaleTarget& operator=(const RenderScaleTarget&) = delete;
+
+    void setAsked(float scale) { asked_ = scale; }
+    float asked() const { return asked_; }
+    bool automatic() const { return asked_ <= 0; }
+    float effectiveScale() const;
+
+    // Auto scale: the world's draw, measured to the GPU's end now and then, kept within a budget
+    // that leaves room for the game and the UI in a 60 Hz frame.
+    void adjustAutoScale(double worldMs);
+
+    // The off-screen target at w x h, bound with its viewport; false where the driver refuses it.
+    bool bind(int w, int h);
+    // Stretches the target onto the window's w x h and binds the window again.
+    void blitToWindow(int w, int h) const;
+
+private:
+    void release();
+
+    float asked_ = 1;  // 0 chooses from the measured time
+    float autoScale_ = 1;
+    double worldMsAverage_ = 0;
+    GLuint fbo_ = 0, color_ = 0, depth_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace rut

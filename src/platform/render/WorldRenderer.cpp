@@ -1,0 +1,314 @@
+#include "platform/render/WorldRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "platform/render/MeshBuilder.h"
+#include "platform/render/ShaderProgram.h"
+#include "platform/render/Shaders.h"
+#include "platform/scene/Engine.h"
+
+namespace rut {
+
+WorldRenderer::WorldRenderer(RenderResources& resources, FontLibrary& fonts, GlRenderer::Counters& counters,
+                             bool textShows)
+    : res_(resources), fonts_(fonts), counters_(counters), textShows_(textShows) {
+    world = linkProgram(shaders::kWorldVertex, shaders::kWorldFragment);
+    const auto w_ = [&](const char* n) { return gl::GetUniformLocation(world.id(), n); };
+    wu = {w_("uModel"),   w_("uViewProjection"), w_("uNormalMatrix"), w_("uUvTransform"), w_("uTexture"),
+          w_("uColor"),   w_("uTextureMode"),    w_("uLit"),          w_("uToSun"),       w_("uSunColor"),
+          w_("uAmbient"), w_("uCameraPosition"), w_("uFogColor"),     w_("uFog"),
+          w_("uRipple"),  w_("uTime")};
+    streamVao = GlVertexArray::create();
+    streamVbo = GlBuffer::create();
+    gl::BindVertexArray(streamVao.id());
+    gl::BindBuffer(GL_ARRAY_BUFFER, streamVbo.id());
+    bindWorldLayout();
+    gl::BindVertexArray(0);
+}
+
+void WorldRenderer::setMaterial(const Material& m, bool lit) {
+    const Color c = m.finalColor();
+    gl::Uniform4f(wu.color, c.r, c.g, c.b, c.a);
+    gl::Uniform4f(wu.uvTransform, m.textureScale.x, m.textureScale.y, m.textureOffset.x,
+                  m.textureOffset.y);
+    gl::Uniform1i(wu.textureMode, kColorTexture);
+    gl::Uniform1i(wu.lit, lit && !m.unlit ? 1 : 0);
+    gl::Uniform1f(wu.ripple, m.ripple);
+    gl::BindTexture(GL_TEXTURE_2D, res_.texture(m.texture));
+}
+
+void WorldRenderer::setModel(const Matrix4& model) {
+    gl::UniformMatrix4fv(wu.model, 1, GL_FALSE, model.data());
+    const auto nm = normalMatrix(model);
+    gl::UniformMatrix3fv(wu.normalMatrix, 1, GL_FALSE, nm.data());
+}
+
+void WorldRenderer::drawMesh(const GpuMesh& mesh, const Matrix4& model) {
+    setModel(model);
+    gl::BindVertexArray(mesh.vao.id());
+    gl::DrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    ++counters_.drawCalls;
+    counters_.triangles += mesh.indexCount / 3;
+}
+
+bool WorldRenderer::visible(const GpuMesh& mesh, const Matrix4& model) const {
+    const Vector3 c = model.multiplyPoint(mesh.centre);
+    const float s = std::max({model.multiplyVector({1, 0, 0}).magnitude(),
+                              model.multiplyVector({0, 1, 0}).magnitude(),
+                              model.multiplyVector({0, 0, 1}).magnitude()});
+    return sphereVisible(planes, c, mesh.radius * s);
+}
+
+void WorldRenderer::drawStream(const std::vector<Vertex>& verts, GLuint tex, int mode, const Color& color) {
+    if (verts.empty()) return;
+    gl::Uniform4f(wu.color, color.r, color.g, color.b, color.a);
+    gl::Uniform4f(wu.uvTransform, 1, 1, 0, 0);
+    gl::Uniform1i(wu.textureMode, mode);
+    gl::Uniform1i(wu.lit, 0);
+    gl::Uniform1f(wu.ripple, 0);
+    gl::BindTexture(GL_TEXTURE_2D, tex);
+    setModel(Matrix4::identity());
+    gl::BindVertexArray(streamVao.id());
+    gl::BindBuffer(GL_ARRAY_BUFFER, streamVbo.id());
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex)), verts.data(),
+                   GL_STREAM_DRAW);
+    gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+    ++counters_.drawCalls;
+    counters_.triangles += static_cast<int>(verts.size() / 3);
+}
+
+void WorldRenderer::quad(std::vector<Vertex>& out, const Vector3& centre, const Vector3& right, const Vector3& up,
+                         const Color& c, float u0, float v0, float u1, float v1) {
+    const uint32_t col = packColor(c);
+    const Vector3 n = Vector3::cross(right, up).normalized();
+    const Vertex a{centre - right - up, n, {u0, v1}, col}, b{centre + right - up, n, {u1, v1}, col},
+        cc{centre + right + up, n, {u1, v0}, col}, d{centre - right + up, n, {u0, v0}, col};
+    out.insert(out.end(), {a, b, cc, a, cc, d});
+}
+
+
+void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk) {
+    const float aspect = static_cast<float>(w) / static_cast<float>(std::max(1, h));
+    viewProjection = cam.projectionMatrix(aspect) * cam.viewMatrix();
+    planes = frustum(viewProjection);
+    const Quaternion rot = cam.transform().rotation();
+    cameraPosition = cam.transform().position();
+    cameraRight = rot * Vector3::right();
+    cameraUp = rot * Vector3::up();
+    cameraForward = rot * Vector3::forward();
+
+    gl::UseProgram(world.id());
+    gl::UniformMatrix4fv(wu.viewProjection, 1, GL_FALSE, viewProjection.data());
+    gl::Uniform1i(wu.texture, 0);
+    gl::Uniform3f(wu.toSun, lk.toSun.x, lk.toSun.y, lk.toSun.z);
+    gl::Uniform3f(wu.sunColor, lk.sun.r, lk.sun.g, lk.sun.b);
+    gl::Uniform3f(wu.ambient, lk.ambient.r, lk.ambient.g, lk.ambient.b);
+    gl::Uniform3f(wu.cameraPosition, cameraPosition.x, cameraPosition.y, cameraPosition.z);
+    gl::Uniform3f(wu.fogColor, lk.fogColor.r, lk.fogColor.g, lk.fogColor.b);
+    gl::Uniform3f(wu.fog, lk.fogStart, lk.fogEnd, lk.fog ? 1.0f : 0.0f);
+    gl::Uniform1f(wu.time, static_cast<float>(std::fmod(Time::time(), 1000.0)));
+    gl::ActiveTexture(GL_TEXTURE0);
+
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::DepthMask(GL_TRUE);
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
+    gl::FrontFace(GL_CW);  // our meshes face along cross(b - a, c - a) in a left-handed world
+    gl::Disable(GL_BLEND);
+
+    struct Later {
+        float depth;
+        std::function<void()> draw;
+    };
+    std::vector<Later> transparent;
+    const auto depthOf = [&](const Vector3& p) {
+        return Vector3::dot(p - cameraPosition, cameraForward);
+    };
+
+    for (MeshRenderer* m : s.meshes) {
+        const GpuMesh* mesh = m->model.empty() ? res_.primitive(m->primitive) : res_.model(m->model);
+        if (!mesh) continue;
+        const Matrix4 mm = worldMatrix(m->transform());
+        if (!visible(*mesh, mm)) continue;
+        if (m->material.transparent || m->material.finalColor().a < 0.999f) {
+            Ref<MeshRenderer> ref(m);
+            transparent.push_back({depthOf(mm.multiplyPoint(mesh->centre)), [this, ref, mesh, mm] {
+                                       if (!ref) return;
+                                       gl::Enable(GL_CULL_FACE);
+                                       setMaterial(ref->material, true);
+                                       drawMesh(*mesh, mm);
+                                   }});
+            continue;
+        }
+        setMaterial(m->material, true);
+        drawMesh(*mesh, mm);
+    }
+    for (TerrainRenderer* t : s.terrains) {
+        if (!t->valid()) continue;
+        uint64_t hsh =
+            hashBytes(1469598103934665603ull, t->heights.data(), t->heights.size() * sizeof(float));
+        hsh =
+            hashValue(hashValue(hashValue(hashValue(hsh, t->columns), t->rows), t->size), t->heightScale);
+        hsh = hashValue(hsh, t->textureRepeat);
+        const GpuMesh* mesh = res_.generatedMesh(*t, hsh, [t] {
+            return buildTerrain(t->heights, t->columns, t->rows, t->size, t->heightScale,
+                                t->textureRepeat);
+        });
+        if (!mesh) continue;
+        setMaterial(t->material, true);
+        drawMesh(*mesh, worldMatrix(t->transform()));
+    }
+#if RUT_RENDER_HAS_PHYSICS
+    for (TerrainCollider* t : s.terrainColliders) {
+        const auto& hs = t->heights();
+        if (t->columns() < 2 || t->rows() < 2 ||
+            hs.size() != static_cast<size_t>(t->columns()) * static_cast<size_t>(t->rows()))
+            continue;
+        uint64_t hsh = hashBytes(1469598103934665603ull, hs.data(), hs.size() * sizeof(float));
+        hsh = hashValue(hashValue(hashValue(hashValue(hsh, t->columns()), t->rows()), t->size()),
+                        t->heightScale());
+        const GpuMesh* mesh = res_.generatedMesh(*t, hsh, [t] {
+            return buildTerrain(t->heights(), t->columns(), t->rows(), t->size(), t->heightScale(),
+                                {8, 8});
+        });
+        if (!mesh) continue;
+        Material ground;
+        ground.color = {0.47f, 0.52f, 0.33f, 1};
+        setMaterial(ground, true);
+        drawMesh(*mesh, worldMatrix(t->transform()));
+    }
+#endif
+    for (RoadRenderer* r : s.roads) {
+        uint64_t hsh =
+            hashBytes(1469598103934665603ull, r->points.data(), r->points.size() * sizeof(Vector3));
+        hsh = hashValue(hashValue(hashValue(hsh, r->width), r->textureLength), r->lift);
+        const GpuMesh* mesh = res_.generatedMesh(
+            *r, hsh, [r] { return buildRoad(r->points, r->width, r->textureLength, r->lift); });
+        if (!mesh) continue;
+        const Matrix4 mm = worldMatrix(r->transform());
+        if (r->material.transparent) {
+            Ref<RoadRenderer> ref(r);
+            transparent.push_back({depthOf(mm.multiplyPoint(mesh->centre)), [this, ref, mesh, mm] {
+                                       if (!ref) return;
+                                       gl::Enable(GL_CULL_FACE);
+                                       setMaterial(ref->material, true);
+                                       drawMesh(*mesh, mm);
+                                   }});
+            continue;
+        }
+        setMaterial(r->material, true);
+        drawMesh(*mesh, mm);
+    }
+
+    // Blended things: no depth writes, back to front.
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::DepthMask(GL_FALSE);
+
+    // Shadows first: they lie on the ground, under everything else blended.
+    std::vector<Vertex> shadowVerts;
+    for (BlobShadow* b : s.shadows) {
+        const Vector3 p = b->transform().position();
+        Vector3 hit, n;
+        if (b->maxHeight <= 0 || !groundUnder(s, b->object(), p, b->maxHeight, hit, n)) continue;
+        const float rise = std::max(0.0f, p.y - hit.y);
+        const float fade = 1.0f - std::clamp(rise / b->maxHeight, 0.0f, 1.0f);
+        if (fade <= 0) continue;
+        // A frame on the ground turned with the object's heading.
+        Vector3 fwd = Vector3::projectOnPlane(b->transform().forward(), n).normalized();
+        if (fwd.sqrMagnitude() < 0.5f) fwd = Vector3::projectOnPlane(Vector3::forward(), n).normalized();
+        const Vector3 right = Vector3::cross(n, fwd).normalized();
+        const float half = b->size * 0.5f;
+        // Above the road strips laid over the ground, which the ray does not see.
+        quad(shadowVerts, hit + n * 0.09f, right * half, fwd * half, Color{0, 0, 0, b->opacity * fade});
+    }
+    if (!shadowVerts.empty()) {
+        gl::Enable(GL_POLYGON_OFFSET_FILL);
+        gl::PolygonOffset(-1, -2);
+        gl::Disable(GL_CULL_FACE);
+        drawStream(shadowVerts, res_.white(), kSoftDot);
+        gl::Disable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    for (ParticleSystem* ps : s.particles) {
+        if (ps->particles().empty()) continue;
+        Ref<ParticleSystem> ref(ps);
+        transparent.push_back(
+            {depthOf(ps->transform().position()), [this, ref] {
+                 if (!ref) return;
+                 std::vector<Vertex> v;
+                 v.reserve(ref->particles().size() * 6);
+                 for (const auto& p : ref->particles()) {
+                     const float half = ref->sizeOf(p) * 0.5f;
+                     quad(v, p.position, cameraRight * half, cameraUp * half, ref->colorOf(p));
+                 }
+                 const bool textured = !ref->sprite.path.empty();
+                 drawStream(v, res_.texture(ref->sprite.path), textured ? kColorTexture : kSoftDot);
+             }});
+    }
+    for (SpriteRenderer* sp : s.sprites) {
+        Ref<SpriteRenderer> ref(sp);
+        transparent.push_back({depthOf(sp->transform().position()), [this, ref] {
+                                   if (!ref) return;
+                                   const Transform& t = ref->transform();
+                                   const Vector3 scale = t.lossyScale();
+                                   const Vector3 right = ref->faceCamera ? cameraRight : t.right();
+                                   const Vector3 up = ref->faceCamera ? cameraUp : t.up();
+                                   std::vector<Vertex> v;
+                                   quad(v, t.position(), right * (ref->size.x * 0.5f * std::abs(scale.x)),
+                                        up * (ref->size.y * 0.5f * std::abs(scale.y)),
+                                        ref->color * ref->sprite.color);
+                                   drawStream(v, res_.texture(ref->sprite.path), kColorTexture);
+                               }});
+    }
+    for (TextMesh* tm : s.texts) {
+        if (tm->text.empty() || !textShows_) continue;
+        Ref<TextMesh> ref(tm);
+        transparent.push_back({depthOf(tm->transform().position()), [this, ref] {
+                                   if (!ref) return;
+                                   drawTextMesh(*ref);
+                               }});
+    }
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const Later& a, const Later& b) { return a.depth > b.depth; });
+    // Quads made here face either way; only meshes cull.
+    for (const Later& l : transparent) {
+        gl::Disable(GL_CULL_FACE);
+        l.draw();
+    }
+    gl::DepthMask(GL_TRUE);
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::BindVertexArray(0);
+}
+
+void WorldRenderer::drawTextMesh(const TextMesh& tm) {
+    constexpr float kBake = 64;  // pixels per em the world's text is laid out at
+    TextLayoutSettings ls;
+    ls.pixelSize = kBake;
+    ls.unitScale = kBake;
+    ls.alignment = tm.alignment;
+    ls.wrap = false;
+    ls.color = tm.color;
+    const TextLayout layout = layoutText(tm.text, ls, fonts_);
+    const Transform& t = tm.transform();
+    const Vector3 scale = t.lossyScale();
+    const float k = tm.characterSize / kBake;
+    const Vector3 right = (tm.faceCamera ? cameraRight : t.right()) * (k * std::abs(scale.x));
+    const Vector3 up = (tm.faceCamera ? cameraUp : t.up()) * (k * std::abs(scale.y));
+    const Vector3 origin = t.position();
+    std::map<const GlyphAtlas*, std::vector<Vertex>> batches;
+    for (const LaidGlyph& g : layout.glyphs) {
+        auto& v = batches[g.atlas];
+        const Vector3 c = origin + right * ((g.x0 + g.x1) * 0.5f) - up * ((g.y0 + g.y1) * 0.5f);
+        quad(v, c, right * ((g.x1 - g.x0) * 0.5f), up * ((g.y1 - g.y0) * 0.5f), g.color, g.u0, g.v0, g.u1,
+             g.v1);
+    }
+    for (auto& [atlas, v] : batches) drawStream(v, res_.atlasTexture(*atlas), kCoverageTexture);
+}
+
+}  // namespace rut

@@ -1,0 +1,53 @@
+#pragma once
+#include <vector>
+
+#include "platform/fx/Matrix4.h"
+#include "platform/render/GlObjects.h"
+#include "platform/render/RenderMath.h"
+#include "platform/render/RenderResources.h"
+#include "platform/render/RenderScene.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Sky.h"
+
+namespace rut {
+
+// The world from one camera under the sun and fog: opaque meshes, terrains and roads, then blended
+// things back to front (blob shadows first, particles, sprites, world text).
+class WorldRenderer {
+public:
+    // Builds the world shaders; throws std::runtime_error when they do not build.
+    WorldRenderer(RenderResources& resources, FontLibrary& fonts, GlRenderer::Counters& counters, bool textShows);
+
+    // Into the bound target, a w x h view, over what is already there (the sky).
+    void draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk);
+
+private:
+    void setMaterial(const Material& m, bool lit);
+    void setModel(const Matrix4& model);
+    void drawMesh(const GpuMesh& mesh, const Matrix4& model);
+    bool visible(const GpuMesh& mesh, const Matrix4& model) const;
+    // Unlit triangles given in world space, drawn with the stream buffer.
+    void drawStream(const std::vector<Vertex>& verts, GLuint tex, int mode, const Color& color = Color::white());
+    static void quad(std::vector<Vertex>& out, const Vector3& centre, const Vector3& right, const Vector3& up,
+                     const Color& c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
+    void drawTextMesh(const TextMesh& tm);
+
+    RenderResources& res_;
+    FontLibrary& fonts_;
+    GlRenderer::Counters& counters_;
+    bool textShows_;
+    GlProgram world;
+    struct {
+        GLint model, viewProjection, normalMatrix, uvTransform, texture, color, textureMode, lit, toSun,
+            sunColor, ambient, cameraPosition, fogColor, fog, ripple, time;
+    } wu{};
+    GlVertexArray streamVao;
+    GlBuffer streamVbo;
+
+    // This frame's view.
+    Matrix4 viewProjection;
+    Vector3 cameraPosition, cameraRight, cameraUp, cameraForward;
+    Frustum planes{};
+};
+
+}  // namespace rut
