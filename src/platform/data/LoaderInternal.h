@@ -1,0 +1,41 @@
+#pragma once
+// What the loader's sources share: the asset caches and the error log. Nothing outside the
+// loader includes this.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/data/Reflect.h"
+#include "platform/data/Template.h"
+
+namespace rut {
+
+struct TemplateDoc {
+    Json root;
+};
+
+namespace loader {
+
+struct Caches {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<const TemplateDoc>> templates;
+    std::map<std::string, std::shared_ptr<void>> records;
+    std::map<std::string, AnimationCurve> curves;
+    std::vector<LoadError> recent;
+};
+Caches& caches();
+
+// Records the errors among the recent ones and logs them.
+void report(const std::vector<LoadError>& errors);
+
+// A data file's JSON, or the error naming the file, where in it reading stopped and why.
+bool readJsonAsset(const std::string& assetPath, Json& out, LoadError& err);
+
+// A template that failed to load stays failed until the cache is cleared: reading it again would
+// give the same error once for every copy a level makes. `fresh` says whether this call found out.
+Template loadTemplateOnce(const std::string& assetPath, bool& fresh);
+
+}  // namespace loader
+}  // namespace rut
