@@ -27,7 +27,7 @@ using rut::Vector3;
 
 namespace {
 
-double now() { return rut::Engine::current().time().time; }
+double gameTimeNow() { return rut::Engine::current().time().time; }
 
 void appendFloat(std::string& out, float v) {
     if (v == 0) v = 0;  // no "-0" in the file
@@ -56,7 +56,7 @@ RivalRecorder::RivalRecorder(std::string outFile) : outFile_(std::move(outFile))
     completeToken_ = MainManager::OnLevelComplete.add([this](Level* lv) {
         if (lv == level_.get() && state_ == State::Recording) {
             won_ = true;
-            endTime_ = now();
+            endTime_ = gameTimeNow();
         }
     });
 }
@@ -149,11 +149,11 @@ void RivalRecorder::afterFrame() {
     if (state_ == State::Armed) {
         // The tap to start marks the level started; the clip's time 0 is that moment.
         if (!level_->myCar) return;
-        startTime_ = now();
+        startTime_ = gameTimeNow();
         nextKey_ = 0;
         state_ = State::Recording;
     }
-    const double elapsed = now() - startTime_;
+    const double elapsed = gameTimeNow() - startTime_;
     while (nextKey_ / kFrameRate <= elapsed + 1e-6) {
         sample(static_cast<float>(nextKey_) / kFrameRate);
         ++nextKey_;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/data/JsonText.h"
 #include "platform/data/Reflect.h"
 #include "services/NetworkHelper.h"
 #include "services/RuntimeSettings.h"
@@ -76,9 +77,10 @@ bool AdSettings::HasAPSKey(AdType adType) const {
 }
 
 bool AdSettings::ApplyAppSettings(Platform platform, const std::string& body, std::string& error) {
-    auto j = nlohmann::json::parse(body, nullptr, false);
-    if (j.is_discarded()) {
-        error = "the answer is not JSON";
+    nlohmann::json j;
+    rut::JsonTextError je;
+    if (!rut::parseJsonText(body, j, je)) {
+        error = "the answer is not JSON (at " + je.jsonPath + ": " + je.reason + ")";
         return false;
     }
     if (!j.is_object() || !j.contains("data") || !j["data"].is_object()) {
@@ -88,15 +90,16 @@ bool AdSettings::ApplyAppSettings(Platform platform, const std::string& body, st
     const auto& data = j["data"];
     // Checked whole before anything is copied, so a bad answer changes nothing.
     for (auto& m : kMembers)
-        if (data.contains(m.json) && !data[m.json].is_string() && !data[m.json].is_null()) {
-            error = std::string("\"data\".\"") + m.json + "\" is not a string";
+        if (auto it = data.find(m.json); it != data.end() && !it->is_string() && !it->is_null()) {
+            error = std::string("the answer's $.data.") + m.json + " is not a string";
             return false;
         }
     if (platform == Platform::Amazon) return true;
     for (auto& m : kMembers) {
         auto member = platform == Platform::Android ? m.android : m.ios;
         if (!member) continue;
-        this->*member = data.contains(m.json) && data[m.json].is_string() ? data[m.json].get<std::string>() : "";
+        auto it = data.find(m.json);
+        this->*member = it != data.end() && it->is_string() ? it->get<std::string>() : "";
     }
     return true;
 }

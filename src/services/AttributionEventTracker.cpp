@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "platform/data/JsonText.h"
 #include "platform/sdk/AttributionSdk.h"
 #include "services/Tallowin.h"
 #include "services/TallowinLogger.h"
@@ -96,10 +97,12 @@ void AttributionEventTracker::LogEvent(const std::string& eventName,
     nlohmann::ordered_json shown = nlohmann::ordered_json::object();
     for (auto& [k, v] : *parameters) {
         attributes[k] = eventValueText(v);
-        std::visit([&](auto& x) { shown[k] = x; }, v);
+        // A named copy: clang 14 cannot capture a structured binding.
+        const std::string& key = k;
+        std::visit([&](auto& x) { shown[key] = x; }, v);
     }
     sdk().trackEvent(attributes, eventName);
-    TallowinLogger::Info("[Tessin Event Tracker] " + eventName + " logged with parameters: " + shown.dump());
+    TallowinLogger::Info("[Tessin Event Tracker] " + eventName + " logged with parameters: " + rut::dumpJson(shown));
 }
 
 }  // namespace Pelicorn

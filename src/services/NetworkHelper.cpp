@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/data/JsonText.h"
 #include "services/RuntimeSettings.h"
 
 namespace Pelicorn {
@@ -23,9 +24,10 @@ std::shared_ptr<rut::HttpTask> NetworkHelper::GetAsync(const std::string& uri, r
 }
 
 bool NetworkHelper::DeserializeJsonContent(const std::string& content, std::string& error) {
-    auto j = nlohmann::json::parse(content, nullptr, false);
-    if (j.is_discarded()) {
-        error = "the body is not JSON";
+    nlohmann::json j;
+    rut::JsonTextError je;
+    if (!rut::parseJsonText(content, j, je)) {
+        error = "the body is not JSON (at " + je.jsonPath + ": " + je.reason + ")";
         return false;
     }
     return true;

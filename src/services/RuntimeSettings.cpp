@@ -2,17 +2,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/data/JsonText.h"
 
 namespace Pelicorn {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_runtimeMutex;
 RuntimeSettings& current() {
     static RuntimeSettings s;
     return s;
@@ -36,37 +35,38 @@ const Key kKeys[] = {
 }  // namespace
 
 const RuntimeSettings& RuntimeSettings::Get() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_runtimeMutex);
     return current();
 }
 
 void RuntimeSettings::Set(RuntimeSettings s) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_runtimeMutex);
     current() = std::move(s);
 }
 
 RuntimeSettings RuntimeSettings::Load(const std::string& dataDir) {
     RuntimeSettings s;
     const auto path = std::filesystem::path(dataDir) / "services.json";
-    std::ifstream in(path);
-    if (in) {
-        std::stringstream ss;
-        ss << in.rdbuf();
-        auto j = nlohmann::json::parse(ss.str(), nullptr, false);
-        if (j.is_discarded() || !j.is_object()) {
-            rut::Log::warning("services settings: '" + path.string() + "' is not a JSON object; it is ignored");
-        } else {
-            for (auto it = j.begin(); it != j.end(); ++it) {
-                const Key* key = nullptr;
-                for (auto& k : kKeys)
-                    if (it.key() == k.json) key = &k;
-                if (!key)
-                    rut::Log::warning("services settings: '" + path.string() + "': unknown key '" + it.key() + "'");
-                else if (!it->is_string())
-                    rut::Log::warning("services settings: '" + path.string() + "': " + it.key() + " is not a string; it is ignored");
-                else
-                    s.*(key->member) = it->get<std::string>();
-            }
+    nlohmann::json j;
+    std::string why;
+    const auto read = rut::readJsonFile(path, j, why);
+    if (read == rut::JsonFileRead::Failed) {
+        // The parser quotes the text where it stopped, and in this file that may be a credential.
+        if (auto cut = why.find("; last read: "); cut != std::string::npos) why.erase(cut);
+        rut::Log::warning("services settings: '" + path.string() + "': " + why + "; it is ignored");
+    } else if (read == rut::JsonFileRead::Read && !j.is_object()) {
+        rut::Log::warning("services settings: '" + path.string() + "' is not a JSON object; it is ignored");
+    } else if (read == rut::JsonFileRead::Read) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const Key* key = nullptr;
+            for (auto& k : kKeys)
+                if (it.key() == k.json) key = &k;
+            if (!key)
+                rut::Log::warning("services settings: '" + path.string() + "': unknown key '" + it.key() + "'");
+            else if (!it->is_string())
+                rut::Log::warning("services settings: '" + path.string() + "': " + it.key() + " is not a string; it is ignored");
+            else
+                s.*(key->member) = it->get<std::string>();
         }
     }
     for (auto& k : kKeys)

@@ -3,27 +3,57 @@
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
+#include "platform/data/JsonText.h"
 #include "platform/data/Reflect.h"
 #include "services/TallowinLogger.h"
 
 namespace Pelicorn {
 
 namespace {
-std::mutex g_mutex;
-std::shared_ptr<TallowinSettings>& slot() {
+std::mutex g_settingsMutex;
+std::shared_ptr<TallowinSettings>& settingsSlot() {
     static std::shared_ptr<TallowinSettings> s;
     return s;
 }
 constexpr const char* kResourceDir = "resources";
 constexpr const char* kResourceName = "resources/TallowinSettings.json";
 
-bool isSettingsFile(const std::string& assetPath) {
+// The lookup runs again on every use while no instance exists; a broken file is named once until
+// an instance is set.
+std::mutex g_saidMutex;
+std::set<std::string>& said() {
+    static std::set<std::string> s;
+    return s;
+}
+void reportOnce(const std::string& line) {
+    {
+        std::lock_guard lock(g_saidMutex);
+        if (!said().insert(line).second) return;
+    }
+    rut::Log::error(line);
+}
+
+bool readSettingsJson(const std::string& assetPath, nlohmann::json& j) {
     std::string text, why;
-    if (!rut::Assets::readText(assetPath, text, why)) return false;
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (!rut::Assets::readText(assetPath, text, why)) {
+        reportOnce("TallowinSettings: cannot read '" + assetPath + "': " + why);
+        return false;
+    }
+    rut::JsonTextError je;
+    if (!rut::parseJsonText(text, j, je)) {
+        reportOnce(rut::LoadError{assetPath, je.jsonPath, "malformed JSON: " + je.reason}.text());
+        return false;
+    }
+    return true;
+}
+
+bool isSettingsFile(const std::string& assetPath) {
+    nlohmann::json j;
+    if (!readSettingsJson(assetPath, j)) return false;
     return j.is_object() && j.contains("type") && j["type"] == TallowinSettings::kTypeName;
 }
 }  // namespace
@@ -40,14 +70,10 @@ void TallowinSettings::reflect(rut::TypeBuilder<TallowinSettings>& t) {
 }
 
 std::shared_ptr<TallowinSettings> TallowinSettings::LoadFile(const std::string& assetPath) {
-    std::string text, why;
-    if (!rut::Assets::readText(assetPath, text, why)) {
-        rut::Log::error("TallowinSettings: cannot read '" + assetPath + "': " + why);
-        return nullptr;
-    }
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        rut::Log::error("TallowinSettings: '" + assetPath + "' is not a JSON object");
+    nlohmann::json j;
+    if (!readSettingsJson(assetPath, j)) return nullptr;
+    if (!j.is_object()) {
+        reportOnce("TallowinSettings: '" + assetPath + "' is not a JSON object");
         return nullptr;
     }
     std::vector<rut::LoadError> errors;
@@ -61,8 +87,8 @@ std::shared_ptr<TallowinSettings> TallowinSettings::LoadFile(const std::string& 
 
 TallowinSettings* TallowinSettings::Instance() {
     {
-        std::lock_guard lock(g_mutex);
-        if (slot()) return slot().get();
+        std::lock_guard lock(g_settingsMutex);
+        if (settingsSlot()) return settingsSlot().get();
     }
     std::vector<std::string> found;
     if (rut::Assets::exists(kResourceName) && isSettingsFile(kResourceName)) found.push_back(kResourceName);
@@ -85,14 +111,14 @@ TallowinSettings* TallowinSettings::Instance() {
                               "s in Resources folder. There should only be one.");
         return nullptr;
     }
-    std::lock_guard lock(g_mutex);
-    slot() = s;
-    return slot().get();
+    std::lock_guard lock(g_settingsMutex);
+    settingsSlot() = s;
+    return settingsSlot().get();
 }
 
 TallowinSettings* TallowinSettings::Peek() {
-    std::lock_guard lock(g_mutex);
-    return slot().get();
+    std::lock_guard lock(g_settingsMutex);
+    return settingsSlot().get();
 }
 
 AdSettings* TallowinSettings::AdSettings() {
@@ -110,8 +136,12 @@ void TallowinSettings::SetLogLevel(LogLevel logLevel) {
 }
 
 void TallowinSettings::SetInstance(std::shared_ptr<TallowinSettings> settings) {
-    std::lock_guard lock(g_mutex);
-    slot() = std::move(settings);
+    {
+        std::lock_guard lock(g_saidMutex);
+        said().clear();
+    }
+    std::lock_guard lock(g_settingsMutex);
+    settingsSlot() = std::move(settings);
 }
 
 }  // namespace Pelicorn

@@ -29,7 +29,7 @@ using rut::Vector3;
 using Result = e2etest::RunResult;
 Result runBinary(const std::string& args) { return e2etest::runGame(args); }
 
-json readJson(const fs::path& p) {
+json readJsonAt(const fs::path& p) {
     std::ifstream in(p);
     return json::parse(in);
 }
@@ -44,12 +44,12 @@ fs::path freshDir(const std::string& name) {
 // The first scene of the play order, as the game picks it on a fresh install.
 std::string firstLevel() {
     const fs::path assets = RUT_ASSETS_DIR;
-    const json build = readJson(assets / "scenes/build.json");
-    const json home = readJson(assets / build["scenes"][0].get<std::string>());
+    const json build = readJsonAt(assets / "scenes/build.json");
+    const json home = readJsonAt(assets / build["scenes"][0].get<std::string>());
     for (const json& o : home["objects"])
         for (const json& c : o.value("components", json::array()))
             if (c.value("type", "") == "MainManager") {
-                const json levels = readJson(assets / c["container"].get<std::string>())["levels"];
+                const json levels = readJsonAt(assets / c["container"].get<std::string>())["levels"];
                 const int first = std::stoi(c["remoteLevelString"].get<std::string>());
                 return fs::path(levels.at(first)["sceneAsset"]["m_ScenePath"].get<std::string>()).stem().string();
             }
@@ -104,7 +104,7 @@ TEST(RivalRecorder, AWonDriveBecomesAClipThatRetracesThePlayersCar) {
         EXPECT_TRUE(e.path() == clipPath || e.path() == tracePath || e.path() == dir / "data") << e.path();
 
     // The game's own reader takes it without a complaint.
-    const json j = readJson(clipPath);
+    const json j = readJsonAt(clipPath);
     std::vector<rut::LoadError> errors;
     rut::LoadContext ctx(clipPath.string(), errors);
     std::shared_ptr<rut::AnimationClip> clip;
@@ -143,7 +143,7 @@ TEST(RivalRecorder, AWonDriveBecomesAClipThatRetracesThePlayersCar) {
     EXPECT_NEAR(clip->length, trace.back()["time"].get<double>() - tapTime, 0.02);
 
     // Played back on the rival, the car starts at the level's start and ends at its finish.
-    const json scene = readJson(fs::path(RUT_ASSETS_DIR) / "scenes" / (level + ".json"));
+    const json scene = readJsonAt(fs::path(RUT_ASSETS_DIR) / "scenes" / (level + ".json"));
     json levelComp;
     for (const json& o : scene["objects"])
         for (const json& c : o.value("components", json::array()))

@@ -177,6 +177,23 @@ TEST_F(ServicesRun, AnEmptySandboxOrADeadSettingsServerLeavesTheGamePlaying) {
     EXPECT_EQ(money(again.back()), 3 * 42);
 }
 
+TEST_F(ServicesRun, BrokenServicesFilesAreNamedAndTheDefaultsPlay) {
+    // A consent value nested a hundred thousand deep overflowed the stack of the mediation SDK's
+    // reporting thread as start-up read it; services.json and ads_sandbox.json beside it are broken too.
+    const std::string deep(100000, '[');
+    std::ofstream(dir / "data" / "consent.json") << R"({"IABTCF_TCString": )" << deep << std::string(100000, ']') << "}";
+    std::ofstream(dir / "data" / "services.json") << R"({"appId": "com.example", "attributionSecret": "0f1e2d3c)";
+    std::ofstream(dir / "data" / "ads_sandbox.json") << R"({"latency": 1e400})";
+    auto t = play(kWinTimesThree);
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(money(t.back()), 3 * 42) << "the default sandbox filled and paid";
+    for (const char* line : {"consent.json': $.IABTCF_TCString[0]", "nested deeper than 256 levels; using the defaults",
+                             "services.json': $.attributionSecret: malformed JSON: ",
+                             "ads_sandbox.json' is malformed ($.latency: malformed JSON: "})
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+    EXPECT_EQ(result.out.find("0f1e2d3c"), std::string::npos) << "the cut-off credential is not quoted";
+}
+
 TEST_F(ServicesRun, NoCredentialReachesTheLogTheTraceOrTheEventFiles) {
     const std::vector<std::string> secrets = {
         "Zq8Xw3vKp2LmN7rT4yB9cD6fG1hJ5kS0aE2iO8uP3qW7zX4nM6bV9cR1tY5gH8jK2lF0dA3sQ7wE4rT6yU9iO1p-_zz",

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kNodeKeys = {"name",  "id",         "active",   "position", "rotation",
+const std::vector<std::string> kBundleNodeKeys = {"name",  "id",         "active",   "position", "rotation",
                                             "scale", "components", "children", "template"};
 
 bool endsWith(const std::string& s, const char* tail) {
@@ -464,7 +464,7 @@ bool AssetBundle::checkTemplate(const std::string& entry, std::vector<std::strin
             return false;
         }
         for (auto it = n.begin(); it != n.end(); ++it) {
-            if (std::find(kNodeKeys.begin(), kNodeKeys.end(), it.key()) == kNodeKeys.end()) {
+            if (std::find(kBundleNodeKeys.begin(), kBundleNodeKeys.end(), it.key()) == kBundleNodeKeys.end()) {
                 why = "'" + entry + "' at " + at + ": '" + it.key() + "' is not allowed in a bundle";
                 return false;
             }

@@ -1,5 +1,7 @@
 #include "platform/data/JsonText.h"
 
+#include <algorithm>
+#include <fstream>
 #include <vector>
 
 namespace rut {
@@ -118,6 +120,53 @@ bool parseJsonText(std::string_view text, Json& out, JsonTextError& error) {
 
 std::string dumpJson(const Json& j) {
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string dumpJson(const nlohmann::ordered_json& j) {
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+JsonFileRead readJsonFile(const std::filesystem::path& path, Json& out, std::string& error, size_t maxBytes) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (ec) {
+        error = "cannot be read: " + ec.message();
+        return JsonFileRead::Failed;
+    }
+    if (!fs::exists(status)) return JsonFileRead::Missing;
+    if (!fs::is_regular_file(status)) {
+        error = "not a regular file";
+        return JsonFileRead::Failed;
+    }
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > maxBytes) {
+        error = "larger than " + std::to_string(maxBytes) + " bytes";
+        return JsonFileRead::Failed;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (ec || !in) {
+        error = "cannot be opened";
+        return JsonFileRead::Failed;
+    }
+    // Read up to one byte past the cap: the file may have grown since its size was taken.
+    std::string text(std::min<uintmax_t>(size, maxBytes) + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) {
+        error = "cannot be read";
+        return JsonFileRead::Failed;
+    }
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > maxBytes) {
+        error = "larger than " + std::to_string(maxBytes) + " bytes";
+        return JsonFileRead::Failed;
+    }
+    JsonTextError je;
+    if (!parseJsonText(text, out, je)) {
+        error = je.jsonPath + ": malformed JSON: " + je.reason;
+        return JsonFileRead::Failed;
+    }
+    return JsonFileRead::Read;
 }
 
 }  // namespace rut

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -21,5 +22,16 @@ bool parseJsonText(std::string_view text, nlohmann::json& out, JsonTextError& er
 
 // Writes JSON as text whatever its strings hold: invalid UTF-8 is replaced, not thrown.
 std::string dumpJson(const nlohmann::json& j);
+std::string dumpJson(const nlohmann::ordered_json& j);
+
+// Small settings files of the data directory (not assets): the services' configuration, the
+// consent values. A file is read only up to maxBytes, so a device file or a runaway file cannot
+// fill memory.
+constexpr size_t kMaxSettingsFileBytes = 1u << 20;
+enum class JsonFileRead { Read, Missing, Failed };
+// `error` (on Failed) is the reason without the file's name: "$.data: malformed JSON: ...",
+// "not a regular file", "larger than 1048576 bytes".
+JsonFileRead readJsonFile(const std::filesystem::path& path, nlohmann::json& out, std::string& error,
+                          size_t maxBytes = kMaxSettingsFileBytes);
 
 }  // namespace rut

@@ -7,18 +7,19 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/data/JsonText.h"
 
 namespace rut {
 namespace {
-struct State {
+struct AnalyticsStateData {
     std::mutex mutex;
     std::string dir;
     bool initialized = false;
     int count = 0;
     std::string last;
 };
-State& st() {
-    static State s;
+AnalyticsStateData& analyticsState() {
+    static AnalyticsStateData s;
     return s;
 }
 const char* name(AnalyticsSdk::Progression p) {
@@ -47,12 +48,12 @@ const char* name(AnalyticsSdk::AdType t) {
     return "?";
 }
 void append(nlohmann::json ev) {
-    auto& s = st();
+    auto& s = analyticsState();
     std::lock_guard lock(s.mutex);
     if (!s.initialized) Log::warning("analytics event before the analytics SDK was initialised");
     if (s.count < std::numeric_limits<int>::max()) ++s.count;
     ev["seq"] = s.count;
-    s.last = ev.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    s.last = dumpJson(ev);
     if (s.dir.empty()) return;
     std::ofstream out(std::filesystem::path(s.dir) / "analytics.jsonl", std::ios::app);
     if (out) out << s.last << '\n';
@@ -60,16 +61,16 @@ void append(nlohmann::json ev) {
 }  // namespace
 
 void AnalyticsSdk::setDataDir(const std::string& dir) {
-    std::lock_guard lock(st().mutex);
-    st().dir = dir;
+    std::lock_guard lock(analyticsState().mutex);
+    analyticsState().dir = dir;
 }
 void AnalyticsSdk::initialize() {
-    std::lock_guard lock(st().mutex);
-    st().initialized = true;
+    std::lock_guard lock(analyticsState().mutex);
+    analyticsState().initialized = true;
 }
 bool AnalyticsSdk::isInitialized() {
-    std::lock_guard lock(st().mutex);
-    return st().initialized;
+    std::lock_guard lock(analyticsState().mutex);
+    return analyticsState().initialized;
 }
 void AnalyticsSdk::progressionEvent(Progression status, const std::string& n) {
     append({{"event", "progression"}, {"status", name(status)}, {"progression", n}});
@@ -83,18 +84,18 @@ void AnalyticsSdk::adEvent(AdAction action, AdType type, const std::string& adSd
             {"placement", placement}});
 }
 int AnalyticsSdk::eventCount() {
-    std::lock_guard lock(st().mutex);
-    return st().count;
+    std::lock_guard lock(analyticsState().mutex);
+    return analyticsState().count;
 }
 std::string AnalyticsSdk::lastEvent() {
-    std::lock_guard lock(st().mutex);
-    return st().last;
+    std::lock_guard lock(analyticsState().mutex);
+    return analyticsState().last;
 }
 void AnalyticsSdk::reset() {
-    std::lock_guard lock(st().mutex);
-    st().initialized = false;
-    st().count = 0;
-    st().last.clear();
+    std::lock_guard lock(analyticsState().mutex);
+    analyticsState().initialized = false;
+    analyticsState().count = 0;
+    analyticsState().last.clear();
 }
 
 }  // namespace rut

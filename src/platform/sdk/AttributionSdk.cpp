@@ -5,22 +5,23 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/data/JsonText.h"
 
 namespace rut {
 
 namespace {
-std::shared_ptr<AttributionSdk>& slot() {
+std::shared_ptr<AttributionSdk>& attributionSlot() {
     static std::shared_ptr<AttributionSdk> s;
     return s;
 }
 }  // namespace
 
 AttributionSdk& AttributionSdk::current() {
-    if (!slot()) slot() = std::make_shared<FileAttributionSdk>();
-    return *slot();
+    if (!attributionSlot()) attributionSlot() = std::make_shared<FileAttributionSdk>();
+    return *attributionSlot();
 }
 
-void AttributionSdk::setCurrent(std::shared_ptr<AttributionSdk> sdk) { slot() = std::move(sdk); }
+void AttributionSdk::setCurrent(std::shared_ptr<AttributionSdk> sdk) { attributionSlot() = std::move(sdk); }
 
 void FileAttributionSdk::append(const std::string& line) {
     std::lock_guard lock(mutex_);
@@ -39,45 +40,44 @@ void FileAttributionSdk::initialize(const std::string& apiKey, const std::string
     apiKey_ = apiKey;
     secret_ = secret;
     initialized_ = true;
-    append(nlohmann::json{{"seq", ++seq_}, {"call", "initialize"}, {"credentials", hasCredentials()}}.dump());
+    append(dumpJson(nlohmann::json{{"seq", ++seq_}, {"call", "initialize"}, {"credentials", hasCredentials()}}));
 }
 
 void FileAttributionSdk::registerAppForAdNetworkAttribution() {
-    append(nlohmann::json{{"seq", ++seq_}, {"call", "registerAppForAdNetworkAttribution"}}.dump());
+    append(dumpJson(nlohmann::json{{"seq", ++seq_}, {"call", "registerAppForAdNetworkAttribution"}}));
 }
 
 void FileAttributionSdk::setCustomUserId(const std::string& userId) {
     userId_ = userId;
-    append(nlohmann::json{{"seq", ++seq_}, {"call", "setCustomUserId"}, {"userId", userId}}.dump());
+    append(dumpJson(nlohmann::json{{"seq", ++seq_}, {"call", "setCustomUserId"}, {"userId", userId}}));
 }
 
 void FileAttributionSdk::trackEvent(const std::string& name) {
-    append(nlohmann::json{{"seq", ++seq_}, {"event", name}}.dump());
+    append(dumpJson(nlohmann::json{{"seq", ++seq_}, {"event", name}}));
 }
 
 void FileAttributionSdk::trackEvent(const std::string& name,
                                     const std::vector<std::pair<std::string, std::string>>& attributes) {
     nlohmann::json a = nlohmann::json::array();
     for (auto& [k, v] : attributes) a.push_back({k, v});
-    append(nlohmann::json{{"seq", ++seq_}, {"event", name}, {"attributes", a}}.dump());
+    append(dumpJson(nlohmann::json{{"seq", ++seq_}, {"event", name}, {"attributes", a}}));
 }
 
 void FileAttributionSdk::trackEvent(const std::map<std::string, std::string>& attributes, const std::string& name) {
     nlohmann::json a = nlohmann::json::object();
     for (auto& [k, v] : attributes) a[k] = v;
-    append(nlohmann::json{{"seq", ++seq_}, {"event", name}, {"attributes", a}}.dump());
+    append(dumpJson(nlohmann::json{{"seq", ++seq_}, {"event", name}, {"attributes", a}}));
 }
 
 void FileAttributionSdk::trackAdRevenue(const AdRevenueRecord& r) {
-    append(nlohmann::json{{"seq", ++seq_},
-                          {"adRevenue",
-                           {{"adPlatform", r.adPlatform},
-                            {"currency", r.currency},
-                            {"revenue", r.revenue},
-                            {"adUnitId", r.adUnitId},
-                            {"networkName", r.networkName},
-                            {"placement", r.placement}}}}
-               .dump());
+    append(dumpJson(nlohmann::json{{"seq", ++seq_},
+                     {"adRevenue",
+                      {{"adPlatform", r.adPlatform},
+                       {"currency", r.currency},
+                       {"revenue", r.revenue},
+                       {"adUnitId", r.adUnitId},
+                       {"networkName", r.networkName},
+                       {"placement", r.placement}}}}));
 }
 
 }  // namespace rut

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,7 +65,7 @@ private:
     std::string apiKey_, secret_, userId_;
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
-    int seq_ = 0;
+    int64_t seq_ = 0;
 };
 
 }  // namespace rut

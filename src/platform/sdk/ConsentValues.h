@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace rut {
@@ -19,7 +20,8 @@ public:
 
 // The stand-in reads consent.json in the data directory, an object such as
 //   {"IABTCF_gdprApplies": 1, "IABTCF_TCString": "CPXxRfAPXxRfAAfKABENB-CgAAAAAAAAAAYgAAAAAAAA"}
-// A missing or malformed file gives the defaults, with one log line until the file changes.
+// A missing or malformed file gives the defaults, with one log line (naming the file and the
+// reason) until that changes.
 class FileConsentValues : public ConsentValues {
 public:
     explicit FileConsentValues(std::string dataDir = "") : dir_(std::move(dataDir)) {}
@@ -27,7 +29,7 @@ public:
     std::string getString(const std::string& key, const std::string& fallback) override;
 
 private:
-    bool read(const std::string& key, std::string& json);  // the key's value as JSON text
+    bool read(const std::string& key, nlohmann::json& value);
     std::string dir_;
     std::string lastNote_;
 };

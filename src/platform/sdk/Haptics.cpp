@@ -4,13 +4,13 @@
 
 namespace rut {
 namespace {
-struct State {
+struct HapticsStateData {
     std::function<void(Haptics::Pattern)> player;
     int count = 0;
     Haptics::Pattern last = Haptics::Pattern::Selection;
 };
-State& st() {
-    static State s;
+HapticsStateData& hapticsState() {
+    static HapticsStateData s;
     return s;
 }
 }  // namespace
@@ -29,19 +29,19 @@ const char* Haptics::name(Pattern p) {
 }
 
 void Haptics::play(Pattern p) {
-    auto& s = st();
+    auto& s = hapticsState();
     ++s.count;
     s.last = p;
     Log::diagnostic(std::string("haptic ") + name(p));
     if (s.player) s.player(p);
 }
 
-void Haptics::setPlayer(std::function<void(Pattern)> player) { st().player = std::move(player); }
-int Haptics::playCount() { return st().count; }
-Haptics::Pattern Haptics::lastPattern() { return st().last; }
+void Haptics::setPlayer(std::function<void(Pattern)> player) { hapticsState().player = std::move(player); }
+int Haptics::playCount() { return hapticsState().count; }
+Haptics::Pattern Haptics::lastPattern() { return hapticsState().last; }
 void Haptics::reset() {
-    st().count = 0;
-    st().last = Pattern::Selection;
+    hapticsState().count = 0;
+    hapticsState().last = Pattern::Selection;
 }
 
 }  // namespace rut

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/data/JsonText.h"
 
 namespace rut {
 
@@ -27,6 +26,7 @@ const char* kPositions[] = {"TopLeft",    "TopCenter",   "TopRight",     "Center
 bool readFormat(const nlohmann::json& j, AdFormatSandbox& f, const std::string& where, std::string& error,
                 bool allowNested) {
     static const char* rates[] = {"fillRate", "loadErrorRate", "displayFailRate"};
+    static const char* times[] = {"latency", "latencyJitter", "length"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
         if (allowNested && (k == "interstitial" || k == "rewarded" || k == "banner" || k == "initDelay")) continue;
@@ -48,8 +48,12 @@ bool readFormat(const nlohmann::json& j, AdFormatSandbox& f, const std::string& 
         }
         const double v = it->get<double>();
         const bool rate = std::find(std::begin(rates), std::end(rates), k) != std::end(rates);
-        if (v < 0 || (rate && v > 1)) {
-            error = where + k + ": " + (rate ? "must lie between 0 and 1" : "must not be negative");
+        const bool time = std::find(std::begin(times), std::end(times), k) != std::end(times);
+        if (v < 0 || (rate && v > 1) || (time && v > kMaxSandboxSeconds)) {
+            error = where + k + ": " +
+                    (rate   ? "must lie between 0 and 1"
+                     : time ? "must lie between 0 and " + std::to_string(int(kMaxSandboxSeconds)) + " seconds"
+                            : "must not be negative");
             return false;
         }
         *slot = v;
@@ -97,12 +101,17 @@ std::shared_ptr<AdMediation> AdMediation::currentShared() {
 void AdMediation::setCurrent(std::shared_ptr<AdMediation> sdk) { currentSlot() = std::move(sdk); }
 
 AdSandbox AdSandbox::parse(const std::string& text, std::string& error) {
-    AdSandbox s;
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = "not valid JSON";
+    nlohmann::json j;
+    JsonTextError je;
+    if (!parseJsonText(text, j, je)) {
+        error = je.jsonPath + ": malformed JSON: " + je.reason;
         return {};
     }
+    return fromJson(j, error);
+}
+
+AdSandbox AdSandbox::fromJson(const nlohmann::json& j, std::string& error) {
+    AdSandbox s;
     if (!j.is_object()) {
         error = "not a JSON object";
         return {};
@@ -111,11 +120,12 @@ AdSandbox AdSandbox::parse(const std::string& text, std::string& error) {
     if (!readFormat(j, all, "", error, true)) return {};
     s.interstitial = s.rewarded = s.banner = all;
     if (j.contains("initDelay")) {
-        if (!j["initDelay"].is_number() || j["initDelay"].get<double>() < 0) {
-            error = "initDelay: must be a number not below 0";
+        const auto& v = j["initDelay"];
+        if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > kMaxSandboxSeconds) {
+            error = "initDelay: must be a number of seconds from 0 to " + std::to_string(int(kMaxSandboxSeconds));
             return {};
         }
-        s.initDelay = j["initDelay"].get<double>();
+        s.initDelay = v.get<double>();
     }
     struct Sub {
         const char* key;
@@ -133,15 +143,14 @@ AdSandbox AdSandbox::parse(const std::string& text, std::string& error) {
 }
 
 AdSandbox AdSandbox::load(const std::string& path, std::string& note) {
-    std::ifstream in(path);
-    if (!in) {
+    nlohmann::json j;
+    std::string error;
+    const auto read = readJsonFile(path, j, error);
+    if (read == JsonFileRead::Missing) {
         note = "ad sandbox: no file at '" + path + "'; every ad fills after 1 s and runs 5 s";
         return {};
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string error;
-    AdSandbox s = parse(ss.str(), error);
+    AdSandbox s = read == JsonFileRead::Read ? fromJson(j, error) : AdSandbox{};
     note = error.empty() ? "ad sandbox: read '" + path + "'"
                          : "ad sandbox: '" + path + "' is malformed (" + error + "); using the defaults";
     return s;

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct AdFormatSandbox {
     double revenue = 0.001;      // paid per impression, in USD
 };
 
+// Latencies, lengths and the start-up delay go up to a day: the test ad's countdown shows its
+// seconds as an int, which a time of 1e300 s would overflow.
+constexpr double kMaxSandboxSeconds = 86400;
+
 // The sandbox file (ads_sandbox.json in the data directory): top-level keys set every format,
 // the objects "interstitial", "rewarded" and "banner" override them per format.
 //   {"initDelay": 0.5, "latency": 1, "fillRate": 0.5, "rewarded": {"length": 8}}
@@ -32,6 +37,7 @@ struct AdSandbox {
     // one line to log about it.
     static AdSandbox load(const std::string& path, std::string& note);
     static AdSandbox parse(const std::string& text, std::string& error);
+    static AdSandbox fromJson(const nlohmann::json& j, std::string& error);
 };
 
 // A full-screen test ad on screen.

@@ -5,18 +5,18 @@
 namespace rut {
 
 namespace {
-std::shared_ptr<SocialSdk>& slot() {
+std::shared_ptr<SocialSdk>& socialSlot() {
     static std::shared_ptr<SocialSdk> s;
     return s;
 }
 }  // namespace
 
 SocialSdk& SocialSdk::current() {
-    if (!slot()) slot() = std::make_shared<SandboxSocialSdk>();
-    return *slot();
+    if (!socialSlot()) socialSlot() = std::make_shared<SandboxSocialSdk>();
+    return *socialSlot();
 }
 
-void SocialSdk::setCurrent(std::shared_ptr<SocialSdk> sdk) { slot() = std::move(sdk); }
+void SocialSdk::setCurrent(std::shared_ptr<SocialSdk> sdk) { socialSlot() = std::move(sdk); }
 
 void SandboxSocialSdk::initialize(std::function<void(bool)> done) {
     initialized_ = !fail_;
