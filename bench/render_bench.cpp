@@ -91,7 +91,8 @@ void followCar() {
     if (auto* dust = e.findObject("BenchDust")) dust->transform().setPosition(at);
 }
 
-void levelInPlay(benchmark::State& state, bool standIn, float renderScale = 1.0f) {
+void levelInPlay(benchmark::State& state, bool standIn, float renderScale = 1.0f,
+                 rut::ShadowMode shadows = rut::ShadowMode::Auto) {
     std::string error;
     if (!ensureDisplay(error)) {
         state.SkipWithError(error.c_str());
@@ -126,6 +127,7 @@ void levelInPlay(benchmark::State& state, bool standIn, float renderScale = 1.0f
         auto& renderer = app.engine().addSystem<rut::GlRenderer>(window);
         renderer.setFinishEachFrame(true);
         renderer.setRenderScale(renderScale);
+        renderer.setShadowMode(shadows);
         std::vector<ScriptAction> actions;
         parseScript(
             R"([{"frame": 12, "click": "TapToStartButton"}, {"frame": 20, "pointerDown": "SteeringWheel"}])",
@@ -165,6 +167,7 @@ void levelInPlay(benchmark::State& state, bool standIn, float renderScale = 1.0f
         state.counters["render_over_game"] = game > 0 ? render / game : 0;
         state.counters["draw_calls"] = renderer.counters().drawCalls;
         state.counters["render_scale"] = renderer.renderScale();
+        state.counters["shadow_map"] = renderer.shadowMapInUse() ? 1 : 0;
         app.engine().quit();
     }
     window.reset();
@@ -188,6 +191,19 @@ void BM_LevelInPlayScaled(benchmark::State& state) {
 BENCHMARK(BM_LevelInPlayScaled)
     ->Args({1080, 1920, 50})
     ->Args({1080, 1920, 0})
+    ->Iterations(600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The sun's shadow map against blob shadows at full scale (third argument: 1 the map, 2 blobs).
+void BM_LevelInPlayShadows(benchmark::State& state) {
+    levelInPlay(state, false, 1.0f, static_cast<rut::ShadowMode>(state.range(2)));
+}
+BENCHMARK(BM_LevelInPlayShadows)
+    ->Args({540, 960, static_cast<int>(rut::ShadowMode::Map)})
+    ->Args({540, 960, static_cast<int>(rut::ShadowMode::Blobs)})
+    ->Args({1080, 1920, static_cast<int>(rut::ShadowMode::Map)})
+    ->Args({1080, 1920, static_cast<int>(rut::ShadowMode::Blobs)})
     ->Iterations(600)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -186,6 +186,8 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
         // The stored picture quality; screenshots draw at full size unless one is stored, so a
         // frame is the same picture every run.
         renderer->setRenderScale(rut::Prefs::getFloat("renderScale", screenshot ? 1.0f : 0.0f));
+        // Nor does a screenshot's shadow depend on how fast this machine draws.
+        if (screenshot) renderer->setShadowMode(rut::ShadowMode::Map);
         const auto frameStart = Clock::now();
         engine.frame(frame == 1 && !screenshot ? fixedDt : dt);
         const double frameMs = msSince(frameStart);

@@ -125,7 +125,8 @@ void RenderSettings::reflect(TypeBuilder<RenderSettings>& t) {
         .field("fog", &RenderSettings::fog)
         .field("fogColor", &RenderSettings::fogColor)
         .field("fogStart", &RenderSettings::fogStart)
-        .field("fogEnd", &RenderSettings::fogEnd);
+        .field("fogEnd", &RenderSettings::fogEnd)
+        .field("shadowDistance", &RenderSettings::shadowDistance);
 }
 
 const RenderSettings* RenderSettings::current() {

@@ -62,6 +62,9 @@ public:
     Color fogColor{0.8f, 0.86f, 0.9f, 1};
     float fogStart = 40;  // linear fog between these distances from the camera
     float fogEnd = 150;
+    // The sun's shadow map covers the view out to this distance and fades out before it; 0 for none
+    // (objects with a blob shadow then show that).
+    float shadowDistance = 40;
 
     static const RenderSettings* current();  // null: the defaults above
 };

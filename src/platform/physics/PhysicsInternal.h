@@ -103,6 +103,7 @@ struct BodyState {
     btVector3 force{0, 0, 0};  // world, through the centre of mass, this step
     btVector3 torque{0, 0, 0};
     std::optional<btTransform> moveTarget;  // object pose a kinematic body moves to this step
+    size_t group = ~size_t{0};              // index into the world's groups
     bool wasActive = false;
     btVector3 preVelocity{0, 0, 0}, preAngular{0, 0, 0}, preCenter{0, 0, 0};
 };
@@ -281,6 +282,19 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<detail::ColliderState>> colliders;
     std::vector<std::unique_ptr<detail::JointState>> joints;
     std::vector<detail::BodyState*> writeOrder;  // parents before children
+    // Bodies and colliders under one root transform.
+    struct Group {
+        Transform* root = nullptr;
+        Ref<SceneObject> rootObject;  // reads empty once the root is gone
+        uint64_t seen = 0;            // the root's tree stamp at the last sync
+        bool quiet = false;           // at the last sync nothing in it was awake or pending
+        bool skipped = false;         // the sync of this step passed it over
+        bool written = false;         // the step wrote a body of it back
+        std::vector<detail::BodyState*> bodies;
+        std::vector<detail::ColliderState*> colliders;
+    };
+    std::vector<Group> groups;
+    bool groupsDirty = true;
     bool dirty = false;
     bool orderDirty = false;
     bool matrixDirty = false;
@@ -291,6 +305,7 @@ struct PhysicsWorld::Impl {
         Ref<Collider> ca, cb;
         bool trigger = false;
         bool asleep = false;
+        const std::vector<ContactPoint>* points = nullptr;
         size_t firstPoint = 0, pointCount = 0;
         Vector3 relativeVelocity;  // b's relative to a's
         Vector3 impulseOnA;
@@ -302,9 +317,17 @@ struct PhysicsWorld::Impl {
         bool trigger = false, asleep = false;
         ContactPoint point;  // normal toward a
     };
-    std::vector<Pair> pairs, previousPairs;
+    std::vector<Pair> pairs, previousPairs;  // of awake manifolds
     std::vector<RawPoint> rawPoints;
     std::vector<ContactPoint> points;  // normals toward a
+    uint64_t sleepSignature = 0;
+    size_t sleepCount = 0;
+    bool memoStale = true;  // the world's make-up changed: read every manifold again
+    std::vector<Pair> sleepPairs, previousSleepPairs;  // of manifolds whose objects both sleep
+    std::vector<RawPoint> sleepRaw;
+    std::vector<ContactPoint> sleepPoints;
+    bool sleepPairsChanged = false;
+    std::vector<Pair> mergedNow, mergedWas;
     std::vector<Ref<Component>> deliveryScratch;
     Contact deliveryContact;  // reused: notices never nest
     bool dispatching = false;
@@ -325,6 +348,9 @@ struct PhysicsWorld::Impl {
     void applyBodySettings(detail::BodyState& b);
 
     void flush();
+    void stir(detail::BodyState& b) {
+        if (b.group < groups.size()) groups[b.group].quiet = false;
+    }
     void sync();
     void step(float dt);
 
@@ -350,9 +376,14 @@ private:
     btTransform shapePose(const detail::ColliderState& c) const;
     void updateBodyLayers(detail::BodyState& b);
     void refreshProxy(btCollisionObject& o);
+    void syncBody(detail::BodyState& b);
+    void syncCollider(detail::ColliderState& c);
+    void regroup();
     void integrate(float dt);
     void writeBack();
     void collectContacts();
+    void addManifoldPoints(const btPersistentManifold& m, bool asleep, std::vector<RawPoint>& out) const;
+    void buildPairs(std::vector<RawPoint>& raws, std::vector<Pair>& out, std::vector<ContactPoint>& store) const;
     void dispatchContacts();
     void deliver(const Ref<Collider>& self, const Ref<Collider>& other, const Pair* pair, bool selfIsA,
                  int phase);

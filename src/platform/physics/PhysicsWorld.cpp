@@ -133,6 +133,7 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 BodyState& PhysicsWorld::Impl::addBody(Rigidbody& rb) {
+    groupsDirty = true;
     bodies.push_back(std::make_unique<BodyState>());
     BodyState& b = *bodies.back();
     b.rb = &rb;
@@ -146,6 +147,7 @@ BodyState& PhysicsWorld::Impl::addBody(Rigidbody& rb) {
 }
 
 void PhysicsWorld::Impl::removeBody(BodyState& b) {
+    groupsDirty = true;
     // Joints go first: Bullet's constraints must not outlive their bodies.
     const auto linked = b.joints;
     for (JointState* j : linked) {
@@ -171,6 +173,7 @@ void PhysicsWorld::Impl::removeBody(BodyState& b) {
 }
 
 ColliderState& PhysicsWorld::Impl::addCollider(Collider& c) {
+    groupsDirty = true;
     colliders.push_back(std::make_unique<ColliderState>());
     ColliderState& s = *colliders.back();
     s.collider = &c;
@@ -180,6 +183,7 @@ ColliderState& PhysicsWorld::Impl::addCollider(Collider& c) {
 }
 
 void PhysicsWorld::Impl::removeCollider(ColliderState& c) {
+    groupsDirty = true;
     detach(c);
     c.collider->state_ = nullptr;
     std::erase_if(colliders, [&](const auto& p) { return p.get() == &c; });
@@ -286,6 +290,7 @@ float PhysicsWorld::contactOffset() const {
 }
 void PhysicsWorld::setContactOffset(float d) {
     impl_->contactOffset = std::max(0.0f, d);
+    impl_->memoStale = true;
 }
 
 void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {

@@ -56,6 +56,8 @@ btQuaternion jointBasis(const Vector3& axis, const Vector3& secondary) {
 
 void PhysicsWorld::Impl::flush() {
     if (!dirty) return;
+    memoStale = true;
+    for (Group& g : groups) g.quiet = false;
     if (matrixDirty) refreshLayers();
     for (auto& c : colliders)
         if (c->attachDirty) attach(*c);

@@ -1,6 +1,7 @@
 // One physics step: our state into Bullet and back, then the contact and trigger notices.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsInternal.h"
@@ -24,11 +25,8 @@ btVector3 velocityAt(const BodyState* b, const btVector3& p) {
 // ---------------------------------------------------------------------------------------------
 // The step
 
-void PhysicsWorld::Impl::sync() {
-    flush();
-    for (auto& bp : bodies) {
-        BodyState& b = *bp;
-        if (!b.inWorld) continue;
+void PhysicsWorld::Impl::syncBody(BodyState& b) {
+        if (!b.inWorld) return;
         const Transform& t = b.rb->transform();
         const uint64_t s = t.hierarchyChangeStamp();
         if (s != b.stamp) {
@@ -36,7 +34,7 @@ void PhysicsWorld::Impl::sync() {
             if (t.lossyScale() != b.builtScale) {
                 markRebuild(b);
                 for (ColliderState* c : b.triggers) markAttach(*c);
-                continue;
+                return;
             }
             const btTransform pose = poseOf(t) * b.localFrame;
             if (b.body->isKinematicObject()) {
@@ -54,10 +52,10 @@ void PhysicsWorld::Impl::sync() {
             b.body->setWorldTransform(*b.moveTarget * b.localFrame);
             b.body->activate(true);
         }
-    }
-    for (auto& cp : colliders) {
-        ColliderState& c = *cp;
-        if (c.attachDirty || !c.data.shape) continue;
+}
+
+void PhysicsWorld::Impl::syncCollider(ColliderState& c) {
+        if (c.attachDirty || !c.data.shape) return;
         const int layer = c.collider->object().layer();
         if (layer != c.layer) {
             c.layer = layer;
@@ -105,6 +103,52 @@ void PhysicsWorld::Impl::sync() {
                 }
             }
         }
+}
+
+// Bodies and colliders by the root of their hierarchy, in the order of the world's lists.
+void PhysicsWorld::Impl::regroup() {
+    groups.clear();
+    std::unordered_map<const Transform*, size_t> index;
+    const auto groupOf = [&](Transform& t) -> Group& {
+        Transform* root = t.root();
+        auto [it, fresh] = index.emplace(root, groups.size());
+        if (fresh) groups.push_back({root, Ref<SceneObject>(&root->object())});
+        return groups[it->second];
+    };
+    for (auto& b : bodies) {
+        Group& g = groupOf(b->rb->transform());
+        b->group = static_cast<size_t>(&g - groups.data());
+        g.bodies.push_back(b.get());
+    }
+    for (auto& c : colliders) groupOf(c->collider->transform()).colliders.push_back(c.get());
+    groupsDirty = false;
+}
+
+// A hierarchy that stood still since the last step, with everything in it asleep, is passed over.
+void PhysicsWorld::Impl::sync() {
+    flush();
+    if (groupsDirty) regroup();
+    for (Group& g : groups) {
+        const bool rootAlive = static_cast<bool>(g.rootObject);
+        g.skipped = rootAlive && g.quiet && g.root->treeChangeStamp() == g.seen;
+        if (g.skipped) continue;
+        for (BodyState* b : g.bodies) syncBody(*b);
+        for (ColliderState* c : g.colliders) syncCollider(*c);
+        if (!rootAlive) {
+            groupsDirty = true;
+            continue;
+        }
+        g.seen = g.root->treeChangeStamp();
+        bool quiet = true;
+        for (BodyState* b : g.bodies) {
+            if (b->rb->transform().root() != g.root) groupsDirty = true;
+            if (b->inWorld && (b->body->isActive() || b->moveTarget)) quiet = false;
+        }
+        for (ColliderState* c : g.colliders) {
+            if (c->collider->transform().root() != g.root) groupsDirty = true;
+            if (c->attachDirty || (c->objectInWorld && c->object->isActive())) quiet = false;
+        }
+        g.quiet = quiet;
     }
     flush();
 }
@@ -114,6 +158,8 @@ void PhysicsWorld::Impl::integrate(float dt) {
     // joints and moves the bodies: so even a huge drag leaves nothing for gravity to move a body by.
     for (auto& bp : bodies) {
         BodyState& b = *bp;
+        // A hierarchy the sync passed over has no forces (they stir it) and nothing awake in it.
+        if (b.group < groups.size() && groups[b.group].skipped) continue;
         const btVector3 force = b.force, torque = b.torque;
         b.force = b.torque = btVector3(0, 0, 0);
         if (!b.inWorld) continue;
@@ -150,21 +196,27 @@ void PhysicsWorld::Impl::writeBack() {
     }
     for (BodyState* b : writeOrder) {
         if (!b->inWorld) continue;
-        Transform& t = b->rb->transform();
         if (b->body->isKinematicObject()) {
             if (b->moveTarget) {
-                t.setPositionAndRotation(toRut(b->moveTarget->getOrigin()),
+                b->rb->transform().setPositionAndRotation(toRut(b->moveTarget->getOrigin()),
                                          toRut(b->moveTarget->getRotation()));
                 b->moveTarget.reset();
+                if (b->group < groups.size()) groups[b->group].written = true;
             }
             continue;
         }
         if (!b->wasActive && !b->body->isActive() && !b->nested) continue;
         const btTransform pose = bodyObjectPose(*b);
-        t.setPositionAndRotation(toRut(pose.getOrigin()), toRut(pose.getRotation()));
+        b->rb->transform().setPositionAndRotation(toRut(pose.getOrigin()), toRut(pose.getRotation()));
+        if (b->group < groups.size()) groups[b->group].written = true;
     }
-    // After all writes: a parent's write changes its children's stamps too.
-    for (BodyState* b : writeOrder) b->stamp = b->rb->transform().hierarchyChangeStamp();
+    // After all writes: a parent's write changes its children's stamps too. Only hierarchies
+    // written to have moved since the sync.
+    for (Group& g : groups) {
+        if (!g.written) continue;
+        g.written = false;
+        for (BodyState* b : g.bodies) b->stamp = b->rb->transform().hierarchyChangeStamp();
+    }
 }
 
 void PhysicsWorld::Impl::step(float dt) {
@@ -180,51 +232,49 @@ void PhysicsWorld::Impl::step(float dt) {
 // ---------------------------------------------------------------------------------------------
 // Contacts and triggers
 
-void PhysicsWorld::Impl::collectContacts() {
-    rawPoints.clear();
-    const int n = dispatcher->getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-        const int np = m->getNumContacts();
-        if (np == 0) continue;
-        const btCollisionObject* o0 = m->getBody0();
-        const btCollisionObject* o1 = m->getBody1();
-        const bool trigger = ((o0->getCollisionFlags() | o1->getCollisionFlags()) &
-                              btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
-        const bool asleep = !o0->isActive() && !o1->isActive();
-        const btScalar reach = trigger ? 0 : contactOffset;
-        for (int k = 0; k < np; ++k) {
-            const btManifoldPoint& pt = m->getContactPoint(k);
-            if (pt.getDistance() > reach) continue;
-            ColliderState* s0 = stateOf(o0, pt.m_index0);
-            ColliderState* s1 = stateOf(o1, pt.m_index1);
-            if (!s0 || !s1 || s0 == s1) continue;
-            RawPoint r;
-            r.trigger = trigger;
-            r.asleep = asleep;
-            r.point.point = toRut((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-            r.point.separation = pt.getDistance();
-            r.point.impulse = pt.getAppliedImpulse();
-            // Bullet's normal points from body 1 toward body 0.
-            Vector3 normal = toRut(pt.m_normalWorldOnB);
-            if (s0->collider->id() > s1->collider->id()) {
-                std::swap(s0, s1);
-                normal = -normal;
-            }
-            r.point.normal = normal;
-            r.sa = s0;
-            r.sb = s1;
-            r.a = s0->collider->id();
-            r.b = s1->collider->id();
-            rawPoints.push_back(r);
+void PhysicsWorld::Impl::addManifoldPoints(const btPersistentManifold& m, bool asleep,
+                                           std::vector<RawPoint>& out) const {
+    const int np = m.getNumContacts();
+    const btCollisionObject* o0 = m.getBody0();
+    const btCollisionObject* o1 = m.getBody1();
+    const bool trigger = ((o0->getCollisionFlags() | o1->getCollisionFlags()) &
+                          btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    const btScalar reach = trigger ? 0 : contactOffset;
+    for (int k = 0; k < np; ++k) {
+        const btManifoldPoint& pt = m.getContactPoint(k);
+        if (pt.getDistance() > reach) continue;
+        ColliderState* s0 = stateOf(o0, pt.m_index0);
+        ColliderState* s1 = stateOf(o1, pt.m_index1);
+        if (!s0 || !s1 || s0 == s1) continue;
+        RawPoint r;
+        r.trigger = trigger;
+        r.asleep = asleep;
+        r.point.point = toRut((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+        r.point.separation = pt.getDistance();
+        r.point.impulse = pt.getAppliedImpulse();
+        // Bullet's normal points from body 1 toward body 0.
+        Vector3 normal = toRut(pt.m_normalWorldOnB);
+        if (s0->collider->id() > s1->collider->id()) {
+            std::swap(s0, s1);
+            normal = -normal;
         }
+        r.point.normal = normal;
+        r.sa = s0;
+        r.sb = s1;
+        r.a = s0->collider->id();
+        r.b = s1->collider->id();
+        out.push_back(r);
     }
-    std::stable_sort(rawPoints.begin(), rawPoints.end(),
+}
+
+void PhysicsWorld::Impl::buildPairs(std::vector<RawPoint>& raws, std::vector<Pair>& out,
+                                    std::vector<ContactPoint>& store) const {
+    std::stable_sort(raws.begin(), raws.end(),
                      [](const RawPoint& x, const RawPoint& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
-    pairs.clear();
-    points.clear();
-    for (size_t i = 0; i < rawPoints.size();) {
-        const RawPoint& first = rawPoints[i];
+    out.clear();
+    store.clear();
+    for (size_t i = 0; i < raws.size();) {
+        const RawPoint& first = raws[i];
         Pair p;
         p.a = first.a;
         p.b = first.b;
@@ -232,12 +282,13 @@ void PhysicsWorld::Impl::collectContacts() {
         p.cb = Ref<Collider>(first.sb->collider);
         p.trigger = first.trigger;
         p.asleep = true;
-        p.firstPoint = points.size();
+        p.points = &store;
+        p.firstPoint = store.size();
         btVector3 centre(0, 0, 0);
         size_t k = i;
-        for (; k < rawPoints.size() && rawPoints[k].a == p.a && rawPoints[k].b == p.b; ++k) {
-            const RawPoint& r = rawPoints[k];
-            points.push_back(r.point);
+        for (; k < raws.size() && raws[k].a == p.a && raws[k].b == p.b; ++k) {
+            const RawPoint& r = raws[k];
+            store.push_back(r.point);
             p.asleep = p.asleep && r.asleep;
             p.impulseOnA += r.point.normal * r.point.impulse;
             centre += toBt(r.point.point);
@@ -245,9 +296,57 @@ void PhysicsWorld::Impl::collectContacts() {
         p.pointCount = k - i;
         centre /= static_cast<btScalar>(p.pointCount);
         p.relativeVelocity = toRut(velocityAt(first.sb->body, centre) - velocityAt(first.sa->body, centre));
-        pairs.push_back(std::move(p));
+        out.push_back(std::move(p));
         i = k;
     }
+}
+
+// Pairs whose objects both sleep are not touched by Bullet's narrow phase, so what their manifolds
+// held last step they hold now: those are read again only when the set of sleeping manifolds
+// changes. A collider pair's manifolds all join the same two objects, so a pair is either awake or
+// asleep, never both, and while the sleeping set stands the notices come from the awake pairs alone.
+void PhysicsWorld::Impl::collectContacts() {
+    rawPoints.clear();
+    const int n = dispatcher->getNumManifolds();
+    // The sleeping set is told by its size and an order-free sum of its members' hashes: Bullet
+    // moves manifolds about in its list as others come and go.
+    const auto mix = [](uint64_t x) {
+        x += 0x9e3779b97f4a7c15ull;
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+        return x ^ (x >> 31);
+    };
+    uint64_t signature = 0;
+    size_t asleepCount = 0;
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const int np = m->getNumContacts();
+        if (np == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        if (!o0->isActive() && !o1->isActive()) {
+            ++asleepCount;
+            signature += mix(reinterpret_cast<uintptr_t>(m) ^
+                             mix(reinterpret_cast<uintptr_t>(o0) ^
+                                 mix(reinterpret_cast<uintptr_t>(o1) ^ static_cast<uint64_t>(np))));
+            continue;
+        }
+        addManifoldPoints(*m, false, rawPoints);
+    }
+    buildPairs(rawPoints, pairs, points);
+    sleepPairsChanged = memoStale || signature != sleepSignature || asleepCount != sleepCount;
+    memoStale = false;
+    if (!sleepPairsChanged) return;
+    sleepSignature = signature;
+    sleepCount = asleepCount;
+    sleepRaw.clear();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        if (m->getNumContacts() > 0 && !m->getBody0()->isActive() && !m->getBody1()->isActive())
+            addManifoldPoints(*m, true, sleepRaw);
+    }
+    previousSleepPairs.swap(sleepPairs);
+    buildPairs(sleepRaw, sleepPairs, sleepPoints);
 }
 
 void PhysicsWorld::Impl::dispatchContacts() {
@@ -256,16 +355,29 @@ void PhysicsWorld::Impl::dispatchContacts() {
         Phase phase;
         const Pair* pair;
     };
+    const auto before = [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
+    // While the sleeping pairs stand they give no notice; otherwise every pair, both kinds merged.
+    const std::vector<Pair>* now = &pairs;
+    const std::vector<Pair>* was = &previousPairs;
+    if (sleepPairsChanged) {
+        mergedNow.clear();
+        std::merge(pairs.begin(), pairs.end(), sleepPairs.begin(), sleepPairs.end(), std::back_inserter(mergedNow),
+                   before);
+        mergedWas.clear();
+        std::merge(previousPairs.begin(), previousPairs.end(), previousSleepPairs.begin(), previousSleepPairs.end(),
+                   std::back_inserter(mergedWas), before);
+        now = &mergedNow;
+        was = &mergedWas;
+    }
     std::vector<Event> events;
     size_t i = 0, k = 0;
-    const auto before = [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
-    while (i < pairs.size() || k < previousPairs.size()) {
-        if (k == previousPairs.size() || (i < pairs.size() && before(pairs[i], previousPairs[k]))) {
-            events.push_back({Begin, &pairs[i++]});
-        } else if (i == pairs.size() || before(previousPairs[k], pairs[i])) {
-            events.push_back({End, &previousPairs[k++]});
+    while (i < now->size() || k < was->size()) {
+        if (k == was->size() || (i < now->size() && before((*now)[i], (*was)[k]))) {
+            events.push_back({Begin, &(*now)[i++]});
+        } else if (i == now->size() || before((*was)[k], (*now)[i])) {
+            events.push_back({End, &(*was)[k++]});
         } else {
-            if (!pairs[i].asleep) events.push_back({Stay, &pairs[i]});
+            if (!(*now)[i].asleep) events.push_back({Stay, &(*now)[i]});
             ++i;
             ++k;
         }
@@ -279,6 +391,11 @@ void PhysicsWorld::Impl::dispatchContacts() {
     dispatching = false;
     previousPairs.swap(pairs);
     pairs.clear();
+    if (sleepPairsChanged) {
+        previousSleepPairs.clear();
+        mergedNow.clear();
+        mergedWas.clear();
+    }
 }
 
 void PhysicsWorld::Impl::deliver(const Ref<Collider>& self, const Ref<Collider>& other, const Pair* pair,
@@ -303,9 +420,10 @@ void PhysicsWorld::Impl::deliver(const Ref<Collider>& self, const Ref<Collider>&
         contact.rigidbody = Ref<Rigidbody>(other->attachedRigidbody());
         if (phase == 2) return;
         const float sign = selfIsA ? 1.0f : -1.0f;
+        const std::vector<ContactPoint>& store = *pair->points;
         contact.points.assign(
-            points.begin() + static_cast<std::ptrdiff_t>(pair->firstPoint),
-            points.begin() + static_cast<std::ptrdiff_t>(pair->firstPoint + pair->pointCount));
+            store.begin() + static_cast<std::ptrdiff_t>(pair->firstPoint),
+            store.begin() + static_cast<std::ptrdiff_t>(pair->firstPoint + pair->pointCount));
         for (ContactPoint& p : contact.points) p.normal = p.normal * sign;
         contact.relativeVelocity = pair->relativeVelocity * sign;
         contact.impulse = pair->impulseOnA * sign;

@@ -77,7 +77,10 @@ void Rigidbody::unregister() {
 btRigidBody* Rigidbody::bullet() const {
     if (!state_) return nullptr;
     world_->impl().flush();
-    return state_ ? state_->body.get() : nullptr;
+    if (!state_) return nullptr;
+    // Whatever is done to it through here, the next step looks at its hierarchy again.
+    world_->impl().stir(*state_);
+    return state_->body.get();
 }
 
 void Rigidbody::settingsChanged(bool rebuild) {

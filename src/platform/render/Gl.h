@@ -73,7 +73,10 @@
     X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                        \
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                              \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                        \
-    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                                \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                      \
+    X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                                        \
+    X(PFNGLCOLORMASKPROC, ColorMask)
 // clang-format on
 
 namespace rut::gl {

@@ -43,6 +43,7 @@ std::unique_ptr<GpuMesh> uploadMesh(const MeshData& data) {
         }
         m->centre = (lo + hi) * 0.5f;
         m->radius = (hi - lo).magnitude() * 0.5f;
+        m->halfSize = (hi - lo) * 0.5f;
     }
     return m;
 }

@@ -14,6 +14,7 @@ struct GpuMesh {
     GLsizei indexCount = 0;
     Vector3 centre;  // bounding sphere, mesh space
     float radius = 0;
+    Vector3 halfSize;  // of the bounding box about `centre`
 };
 
 // Points the bound vertex array's attributes 0 to 3 at a Vertex buffer bound to GL_ARRAY_BUFFER.

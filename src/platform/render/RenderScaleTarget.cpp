@@ -22,9 +22,10 @@ float RenderScaleTarget::effectiveScale() const {
     return asked_ > 0 ? std::clamp(asked_, 0.25f, 1.0f) : autoScale_;
 }
 
-void RenderScaleTarget::adjustAutoScale(double worldMs) {
+void RenderScaleTarget::measured(double worldMs) {
     worldMsAverage_ = worldMsAverage_ <= 0 ? worldMs : worldMsAverage_ * 0.6 + worldMs * 0.4;
-    constexpr double kBudgetMs = 10.0;
+    if (!automatic()) return;
+    constexpr double kBudgetMs = kWorldBudgetMs;
     const double pixelsWanted = kBudgetMs / std::max(0.1, worldMsAverage_);  // cost ~ pixels
     float next = autoScale_ * static_cast<float>(std::sqrt(pixelsWanted));
     next = std::clamp(std::round(next * 20.0f) / 20.0f, 0.5f, 1.0f);

@@ -18,9 +18,11 @@ public:
     bool automatic() const { return asked_ <= 0; }
     float effectiveScale() const;
 
-    // Auto scale: the world's draw, measured to the GPU's end now and then, kept within a budget
-    // that leaves room for the game and the UI in a 60 Hz frame.
-    void adjustAutoScale(double worldMs);
+    // The world's draw in a 60 Hz frame, leaving room for the game and the UI.
+    static constexpr double kWorldBudgetMs = 10.0;
+    // The world's draw, measured to the GPU's end now and then; the auto scale keeps it within budget.
+    void measured(double worldMs);
+    double worldMsAverage() const { return worldMsAverage_; }
 
     // The off-screen target at w x h, bound with its viewport; false where the driver refuses it.
     bool bind(int w, int h);

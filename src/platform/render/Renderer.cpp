@@ -9,6 +9,7 @@
 #include "platform/render/RenderResources.h"
 #include "platform/render/RenderScaleTarget.h"
 #include "platform/render/RenderScene.h"
+#include "platform/render/ShadowMap.h"
 #include "platform/render/Sky.h"
 #include "platform/render/UiRenderer.h"
 #include "platform/render/WorldRenderer.h"
@@ -17,6 +18,8 @@ namespace rut {
 
 namespace {
 using Clock = std::chrono::steady_clock;
+// Below this share of the window's pixels the world is cut down for speed, and so is its shadow.
+constexpr float kShadowMapMinScale = 0.75f;
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -28,7 +31,11 @@ struct GlRenderer::Impl {
     Counters counters;
     std::unique_ptr<WorldRenderer> world;
     std::unique_ptr<UiRenderer> ui;
+    std::unique_ptr<ShadowMap> shadowMap;
     RenderScaleTarget target;
+    ShadowMode shadowMode = ShadowMode::Auto;
+    bool shadowMapUsed = false;
+    bool shadowMapAffordable = true;
 
     FrameStats stats;
     bool showStats = false;
@@ -44,6 +51,30 @@ struct GlRenderer::Impl {
         }
         world = std::make_unique<WorldRenderer>(resources, fonts, counters, !fontsFailed);
         ui = std::make_unique<UiRenderer>(resources, fonts, counters, !fontsFailed);
+        shadowMap = std::make_unique<ShadowMap>(resources, counters);
+    }
+
+    // Where the sun's shadow map is worth its cost; elsewhere blob shadows stand in.
+    bool wantShadowMap(float scale) const {
+        switch (shadowMode) {
+            case ShadowMode::Map: return true;
+            case ShadowMode::Blobs: return false;
+            case ShadowMode::Auto: break;
+        }
+        return scale >= kShadowMapMinScale && shadowMapAffordable;
+    }
+
+    // The map costs every pixel of the world a lookup (about half as much again under software GL).
+    // It goes when the world's draw runs over budget with it, at a fixed scale, or when the auto
+    // scale has to go below three quarters for it; it comes back only with room to spare, so the
+    // choice does not flap.
+    void adjustShadows(float scale) {
+        const double ms = target.worldMsAverage(), budget = RenderScaleTarget::kWorldBudgetMs;
+        if (shadowMapAffordable) {
+            if (target.automatic() ? scale < kShadowMapMinScale : ms > budget * 1.25) shadowMapAffordable = false;
+        } else if (ms < budget * 0.6 && (!target.automatic() || scale >= 0.999f)) {
+            shadowMapAffordable = true;
+        }
     }
 
     void render() {
@@ -62,18 +93,21 @@ struct GlRenderer::Impl {
             const float scale = target.effectiveScale();
             const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale))),
                       sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
-            const bool measure = target.automatic() && frame % 30 == 0;
+            const bool measure = (target.automatic() || shadowMode == ShadowMode::Auto) && frame % 30 == 0;
             if (measure) gl::Finish();
             const auto w0 = Clock::now();
+            shadowMapUsed = wantShadowMap(scale) && shadowMap->draw(s, *s.camera, w, h, lk.toSun);
+            if (shadowMapUsed) gl::Viewport(0, 0, w, h);
             const bool scaled = scale < 0.999f && target.bind(sw, sh);
             if (scaled) gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             const int vw = scaled ? sw : w, vh = scaled ? sh : h;
             ui->drawBackdrop(skyVertices(*s.camera, vw, vh, lk), vw, vh);
-            world->draw(s, *s.camera, vw, vh, lk);
+            world->draw(s, *s.camera, vw, vh, lk, shadowMapUsed ? shadowMap.get() : nullptr);
             if (scaled) target.blitToWindow(w, h);
             if (measure) {
                 gl::Finish();
-                target.adjustAutoScale(std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
+                target.measured(std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
+                adjustShadows(scale);
             }
         }
         ui->draw(w, h, showStats ? &stats : nullptr);
@@ -114,6 +148,8 @@ double GlRenderer::lastRenderSeconds() const { return impl_->lastRender; }
 void GlRenderer::setFinishEachFrame(bool on) { impl_->finishEachFrame = on; }
 void GlRenderer::setRenderScale(float scale) { impl_->target.setAsked(std::max(0.0f, scale)); }
 float GlRenderer::renderScale() const { return impl_->target.effectiveScale(); }
+void GlRenderer::setShadowMode(ShadowMode mode) { impl_->shadowMode = mode; }
+bool GlRenderer::shadowMapInUse() const { return impl_->shadowMapUsed; }
 const GlRenderer::Counters& GlRenderer::counters() const { return impl_->counters; }
 FontLibrary& GlRenderer::fonts() { return impl_->fonts; }
 Window& GlRenderer::window() const { return *impl_->window; }

@@ -15,6 +15,11 @@ struct FrameStats {
     double renderMs = 0;
 };
 
+// The sun's shadow: always the shadow map, always blob shadows (under the objects that have them),
+// or Auto: the map while the 3D view is drawn at 75% of the window's pixels or more and the world's
+// measured draw affords it, blobs otherwise.
+enum class ShadowMode { Auto, Map, Blobs };
+
 // Draws the frame into the window in the engine's render phase: a gradient sky, the world from the main camera
 // (meshes, terrain, roads, blob shadows, particles, sprites, world text) under one sun with
 // distance fog, then every canvas in UISystem::drawOrder().
@@ -45,6 +50,8 @@ public:
     // within about 10 ms.
     void setRenderScale(float scale);
     float renderScale() const;  // in use this frame
+    void setShadowMode(ShadowMode mode);
+    bool shadowMapInUse() const;  // in the last frame drawn
     const Counters& counters() const;
     FontLibrary& fonts();
     Window& window() const;

@@ -9,10 +9,10 @@ namespace rut {
 
 namespace {
 
-GlShader compile(GLenum type, const char* body) {
+GlShader compile(GLenum type, const char* defines, const char* body) {
     GlShader s = GlShader::adopt(gl::CreateShader(type));
-    const char* parts[2] = {shaders::kVersion, body};
-    gl::ShaderSource(s.id(), 2, parts, nullptr);
+    const char* parts[3] = {shaders::kVersion, defines, body};
+    gl::ShaderSource(s.id(), 3, parts, nullptr);
     gl::CompileShader(s.id());
     GLint ok = 0;
     gl::GetShaderiv(s.id(), GL_COMPILE_STATUS, &ok);
@@ -26,8 +26,8 @@ GlShader compile(GLenum type, const char* body) {
 
 }  // namespace
 
-GlProgram linkProgram(const char* vertex, const char* fragment) {
-    GlShader vs = compile(GL_VERTEX_SHADER, vertex), fs = compile(GL_FRAGMENT_SHADER, fragment);
+GlProgram linkProgram(const char* vertex, const char* fragment, const char* defines) {
+    GlShader vs = compile(GL_VERTEX_SHADER, defines, vertex), fs = compile(GL_FRAGMENT_SHADER, defines, fragment);
     GlProgram p = GlProgram::adopt(gl::CreateProgram());
     gl::AttachShader(p.id(), vs.id());
     gl::AttachShader(p.id(), fs.id());

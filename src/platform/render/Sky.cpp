@@ -22,8 +22,9 @@ Look lookOf(const RenderScene& s) {
         l.sun = Color{sun->color.r * sun->intensity, sun->color.g * sun->intensity,
                       sun->color.b * sun->intensity};
     } else {
-        // Scenes without a light still read as solid: a default sun high behind the camera's usual side.
-        l.toSun = Vector3{-0.35f, 0.85f, -0.4f}.normalized();
+        // Scenes without a light still read as solid: a default sun high on the left and a little
+        // behind the camera's usual side, so a truck's shadow falls beside it where the camera sees it.
+        l.toSun = Vector3{-0.6f, 0.75f, -0.15f}.normalized();
         l.sun = Color{0.75f, 0.73f, 0.68f};
     }
     return l;

@@ -15,12 +15,23 @@ namespace rut {
 WorldRenderer::WorldRenderer(RenderResources& resources, FontLibrary& fonts, GlRenderer::Counters& counters,
                              bool textShows)
     : res_(resources), fonts_(fonts), counters_(counters), textShows_(textShows) {
-    world = linkProgram(shaders::kWorldVertex, shaders::kWorldFragment);
-    const auto w_ = [&](const char* n) { return gl::GetUniformLocation(world.id(), n); };
-    wu = {w_("uModel"),   w_("uViewProjection"), w_("uNormalMatrix"), w_("uUvTransform"), w_("uTexture"),
-          w_("uColor"),   w_("uTextureMode"),    w_("uLit"),          w_("uToSun"),       w_("uSunColor"),
-          w_("uAmbient"), w_("uCameraPosition"), w_("uFogColor"),     w_("uFog"),
-          w_("uRipple"),  w_("uTime")};
+    static constexpr const char* kDefines[kVariants] = {
+        "#define SUN_SHADOW 0\n#define RIPPLE 0\n#define STREAM 0\n",
+        "#define SUN_SHADOW 1\n#define RIPPLE 0\n#define STREAM 0\n",
+        "#define SUN_SHADOW 0\n#define RIPPLE 1\n#define STREAM 0\n",
+        "#define SUN_SHADOW 1\n#define RIPPLE 1\n#define STREAM 0\n",
+        "#define SUN_SHADOW 0\n#define RIPPLE 0\n#define STREAM 1\n",
+    };
+    for (int i = 0; i < kVariants; ++i) {
+        Variant& v = variants[static_cast<size_t>(i)];
+        v.program = linkProgram(shaders::kWorldVertex, shaders::kWorldFragment, kDefines[i]);
+        const auto w_ = [&](const char* n) { return gl::GetUniformLocation(v.program.id(), n); };
+        v.u = {w_("uModel"),        w_("uViewProjection"),     w_("uNormalMatrix"), w_("uUvTransform"),
+               w_("uTexture"),      w_("uColor"),              w_("uTextureMode"),  w_("uLit"),
+               w_("uToSun"),        w_("uSunColor"),           w_("uAmbient"),      w_("uCameraPosition"),
+               w_("uFogColor"),     w_("uFog"),                w_("uRipple"),       w_("uTime"),
+               w_("uShadowMatrix"), w_("uShadowNormalOffset"), w_("uShadowMap"),    w_("uShadowFade")};
+    }
     streamVao = GlVertexArray::create();
     streamVbo = GlBuffer::create();
     gl::BindVertexArray(streamVao.id());
@@ -29,21 +40,28 @@ WorldRenderer::WorldRenderer(RenderResources& resources, FontLibrary& fonts, GlR
     gl::BindVertexArray(0);
 }
 
+void WorldRenderer::use(int variant) {
+    const Variant* v = &variants[static_cast<size_t>(variant)];
+    if (v == current) return;
+    current = v;
+    gl::UseProgram(v->program.id());
+}
+
 void WorldRenderer::setMaterial(const Material& m, bool lit) {
+    use(kMesh + (shadowed ? kMeshShadowed : 0) + (m.ripple > 0 ? kMeshRipple : 0));
     const Color c = m.finalColor();
-    gl::Uniform4f(wu.color, c.r, c.g, c.b, c.a);
-    gl::Uniform4f(wu.uvTransform, m.textureScale.x, m.textureScale.y, m.textureOffset.x,
+    gl::Uniform4f(u().color, c.r, c.g, c.b, c.a);
+    gl::Uniform4f(u().uvTransform, m.textureScale.x, m.textureScale.y, m.textureOffset.x,
                   m.textureOffset.y);
-    gl::Uniform1i(wu.textureMode, kColorTexture);
-    gl::Uniform1i(wu.lit, lit && !m.unlit ? 1 : 0);
-    gl::Uniform1f(wu.ripple, m.ripple);
+    gl::Uniform1i(u().lit, lit && !m.unlit ? 1 : 0);
+    if (m.ripple > 0) gl::Uniform1f(u().ripple, m.ripple);
     gl::BindTexture(GL_TEXTURE_2D, res_.texture(m.texture));
 }
 
 void WorldRenderer::setModel(const Matrix4& model) {
-    gl::UniformMatrix4fv(wu.model, 1, GL_FALSE, model.data());
+    gl::UniformMatrix4fv(u().model, 1, GL_FALSE, model.data());
     const auto nm = normalMatrix(model);
-    gl::UniformMatrix3fv(wu.normalMatrix, 1, GL_FALSE, nm.data());
+    gl::UniformMatrix3fv(u().normalMatrix, 1, GL_FALSE, nm.data());
 }
 
 void WorldRenderer::drawMesh(const GpuMesh& mesh, const Matrix4& model) {
@@ -64,11 +82,11 @@ bool WorldRenderer::visible(const GpuMesh& mesh, const Matrix4& model) const {
 
 void WorldRenderer::drawStream(const std::vector<Vertex>& verts, GLuint tex, int mode, const Color& color) {
     if (verts.empty()) return;
-    gl::Uniform4f(wu.color, color.r, color.g, color.b, color.a);
-    gl::Uniform4f(wu.uvTransform, 1, 1, 0, 0);
-    gl::Uniform1i(wu.textureMode, mode);
-    gl::Uniform1i(wu.lit, 0);
-    gl::Uniform1f(wu.ripple, 0);
+    use(kStream);
+    gl::Uniform4f(u().color, color.r, color.g, color.b, color.a);
+    gl::Uniform4f(u().uvTransform, 1, 1, 0, 0);
+    gl::Uniform1i(u().textureMode, mode);
+    gl::Uniform1i(u().lit, 0);
     gl::BindTexture(GL_TEXTURE_2D, tex);
     setModel(Matrix4::identity());
     gl::BindVertexArray(streamVao.id());
@@ -90,7 +108,8 @@ void WorldRenderer::quad(std::vector<Vertex>& out, const Vector3& centre, const 
 }
 
 
-void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk) {
+void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk,
+                         const ShadowMap* shadow) {
     const float aspect = static_cast<float>(w) / static_cast<float>(std::max(1, h));
     viewProjection = cam.projectionMatrix(aspect) * cam.viewMatrix();
     planes = frustum(viewProjection);
@@ -100,16 +119,33 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
     cameraUp = rot * Vector3::up();
     cameraForward = rot * Vector3::forward();
 
-    gl::UseProgram(world.id());
-    gl::UniformMatrix4fv(wu.viewProjection, 1, GL_FALSE, viewProjection.data());
-    gl::Uniform1i(wu.texture, 0);
-    gl::Uniform3f(wu.toSun, lk.toSun.x, lk.toSun.y, lk.toSun.z);
-    gl::Uniform3f(wu.sunColor, lk.sun.r, lk.sun.g, lk.sun.b);
-    gl::Uniform3f(wu.ambient, lk.ambient.r, lk.ambient.g, lk.ambient.b);
-    gl::Uniform3f(wu.cameraPosition, cameraPosition.x, cameraPosition.y, cameraPosition.z);
-    gl::Uniform3f(wu.fogColor, lk.fogColor.r, lk.fogColor.g, lk.fogColor.b);
-    gl::Uniform3f(wu.fog, lk.fogStart, lk.fogEnd, lk.fog ? 1.0f : 0.0f);
-    gl::Uniform1f(wu.time, static_cast<float>(std::fmod(Time::time(), 1000.0)));
+    // The frame's uniforms in every variant this frame may use.
+    shadowed = shadow != nullptr;
+    const float time = static_cast<float>(std::fmod(Time::time(), 1000.0));
+    for (int i = 0; i < kVariants; ++i) {
+        if (!shadowed && (i & kMeshShadowed)) continue;
+        current = nullptr;
+        use(i);
+        gl::UniformMatrix4fv(u().viewProjection, 1, GL_FALSE, viewProjection.data());
+        gl::Uniform1i(u().texture, 0);
+        gl::Uniform3f(u().toSun, lk.toSun.x, lk.toSun.y, lk.toSun.z);
+        gl::Uniform3f(u().sunColor, lk.sun.r, lk.sun.g, lk.sun.b);
+        gl::Uniform3f(u().ambient, lk.ambient.r, lk.ambient.g, lk.ambient.b);
+        gl::Uniform3f(u().cameraPosition, cameraPosition.x, cameraPosition.y, cameraPosition.z);
+        gl::Uniform3f(u().fogColor, lk.fogColor.r, lk.fogColor.g, lk.fogColor.b);
+        gl::Uniform3f(u().fog, lk.fogStart, lk.fogEnd, lk.fog ? 1.0f : 0.0f);
+        gl::Uniform1f(u().time, time);
+        if (shadowed && (i & kMeshShadowed)) {
+            gl::Uniform1i(u().shadowMap, 1);
+            gl::UniformMatrix4fv(u().shadowMatrix, 1, GL_FALSE, shadow->shadowMatrix().data());
+            gl::Uniform1f(u().shadowNormalOffset, shadow->texelWorld() * 1.5f);
+            gl::Uniform2f(u().shadowFade, shadow->distance() * 0.75f, shadow->distance());
+        }
+    }
+    if (shadowed) {
+        gl::ActiveTexture(GL_TEXTURE1);
+        gl::BindTexture(GL_TEXTURE_2D, shadow->texture());
+    }
     gl::ActiveTexture(GL_TEXTURE0);
 
     gl::Enable(GL_DEPTH_TEST);
@@ -214,6 +250,7 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
     for (BlobShadow* b : s.shadows) {
         const Vector3 p = b->transform().position();
         Vector3 hit, n;
+        if (shadow && castsIntoShadowMap(b->transform())) continue;
         if (b->maxHeight <= 0 || !groundUnder(s, b->object(), p, b->maxHeight, hit, n)) continue;
         const float rise = std::max(0.0f, p.y - hit.y);
         const float fade = 1.0f - std::clamp(rise / b->maxHeight, 0.0f, 1.0f);
@@ -284,6 +321,17 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
     gl::Disable(GL_DEPTH_TEST);
     gl::Disable(GL_CULL_FACE);
     gl::BindVertexArray(0);
+}
+
+bool WorldRenderer::castsIntoShadowMap(const Transform& t) {
+    const SceneObject& o = t.object();
+    if (!o.activeInHierarchy()) return false;
+    if (const auto* m = o.getComponent<MeshRenderer>(); m && m->isActiveAndEnabled() && !m->material.unlit &&
+                                                      !m->material.transparent)
+        return true;
+    for (int i = 0; i < t.childCount(); ++i)
+        if (castsIntoShadowMap(*t.getChild(i))) return true;
+    return false;
 }
 
 void WorldRenderer::drawTextMesh(const TextMesh& tm) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <vector>
 
 #include "platform/fx/Matrix4.h"
@@ -7,6 +8,7 @@
 #include "platform/render/RenderResources.h"
 #include "platform/render/RenderScene.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/ShadowMap.h"
 #include "platform/render/Sky.h"
 
 namespace rut {
@@ -18,8 +20,9 @@ public:
     // Builds the world shaders; throws std::runtime_error when they do not build.
     WorldRenderer(RenderResources& resources, FontLibrary& fonts, GlRenderer::Counters& counters, bool textShows);
 
-    // Into the bound target, a w x h view, over what is already there (the sky).
-    void draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk);
+    // Into the bound target, a w x h view, over what is already there (the sky). With a drawn shadow
+    // map the sun's shadow falls from it, and only objects that cast nothing into it keep their blob.
+    void draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk, const ShadowMap* shadow);
 
 private:
     void setMaterial(const Material& m, bool lit);
@@ -31,16 +34,29 @@ private:
     static void quad(std::vector<Vertex>& out, const Vector3& centre, const Vector3& right, const Vector3& up,
                      const Color& c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
     void drawTextMesh(const TextMesh& tm);
+    // A blob under an object whose own meshes cast into the shadow map would shadow it twice.
+    static bool castsIntoShadowMap(const Transform& t);
 
     RenderResources& res_;
     FontLibrary& fonts_;
     GlRenderer::Counters& counters_;
     bool textShows_;
-    GlProgram world;
-    struct {
+    struct Locations {
         GLint model, viewProjection, normalMatrix, uvTransform, texture, color, textureMode, lit, toSun,
-            sunColor, ambient, cameraPosition, fogColor, fog, ripple, time;
-    } wu{};
+            sunColor, ambient, cameraPosition, fogColor, fog, ripple, time, shadowMatrix, shadowNormalOffset,
+            shadowMap, shadowFade;
+    };
+    struct Variant {
+        GlProgram program;
+        Locations u{};
+    };
+    // Meshes plain, in the sun's shadow, rippling, both; and the stream's quads.
+    enum { kMesh = 0, kMeshShadowed = 1, kMeshRipple = 2, kStream = 4, kVariants = 5 };
+    std::array<Variant, kVariants> variants;
+    const Variant* current = nullptr;
+    bool shadowed = false;  // this frame
+    void use(int variant);
+    const Locations& u() const { return current->u; }
     GlVertexArray streamVao;
     GlBuffer streamVbo;
 

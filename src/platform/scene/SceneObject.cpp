@@ -44,7 +44,12 @@ SceneObject& SceneObject::createDormant(Scene& scene, std::string name, Transfor
     return ref;
 }
 
-void SceneObject::setLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void SceneObject::setLayer(int layer) {
+    const int l = std::clamp(layer, 0, 31);
+    if (l == layer_) return;
+    layer_ = l;
+    transform_.markTreeChanged();
+}
 
 void SceneObject::setActive(bool on) {
     if (activeSelf_ == on) return;

@@ -17,7 +17,16 @@ Vector3 safeDivide(const Vector3& v, const Vector3& s) {
 }
 }  // namespace
 
-void Transform::touch() { stamp_ = nextStamp(); }
+void Transform::touch() {
+    stamp_ = nextStamp();
+    stampTree(stamp_);
+}
+
+void Transform::stampTree(uint64_t stamp) {
+    for (Transform* t = this; t; t = t->parent_) t->treeStamp_ = stamp;
+}
+
+void Transform::markTreeChanged() { stampTree(nextStamp()); }
 
 void Transform::setLocalPosition(const Vector3& p) {
     localPosition_ = p;
@@ -86,6 +95,8 @@ void Transform::lookAt(const Vector3& worldPoint, const Vector3& worldUp) {
 
 void Transform::detachFromParent() {
     if (!parent_) return;
+    // What it leaves has changed too.
+    parent_->stampTree(nextStamp());
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;

@@ -72,11 +72,17 @@ public:
     // ancestors') to notice that game code moved a body.
     uint64_t changeStamp() const { return stamp_; }
     uint64_t hierarchyChangeStamp() const;
+    // Increases whenever anything at or below this transform changes placement or parent, or its
+    // object's layer changes: physics skips whole hierarchies that stood still.
+    uint64_t treeChangeStamp() const { return treeStamp_; }
+    // Marks a change that is not a placement (an object's layer) for treeChangeStamp().
+    void markTreeChanged();
 
 private:
     friend class SceneObject;
     friend class Engine;
     void touch();
+    void stampTree(uint64_t stamp);
     void detachFromParent();
     void kill() { endLifetime(); }
 
@@ -87,6 +93,7 @@ private:
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
     uint64_t stamp_ = 0;
+    uint64_t treeStamp_ = 0;
 };
 
 }  // namespace rut

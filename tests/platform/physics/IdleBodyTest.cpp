@@ -125,5 +125,69 @@ TEST_F(physicsIdle, ATreesTriggerHearsTheCarPassThroughAmongItsSleepingPieces) {
     EXPECT_NEAR(log.stays - staysBefore, 38, 3);
 }
 
+TEST_F(physicsIdle, ASleepingHierarchyHearsEveryChangeMadeToIt) {
+    constexpr int kQuietLayer = 5;
+    struct Case {
+        const char* name;
+        bool dynamicA;  // piece A a body without gravity rather than a kinematic one
+        std::function<void(SceneObject& a, Transform& elsewhere, int step)> act;  // per step, 60 steps
+        Events then;
+    };
+    const Case cases[] = {
+        {"A moved under another root that then moves", false,
+         [](SceneObject& a, Transform& elsewhere, int i) {
+             if (i == 0) a.transform().setParent(&elsewhere);
+             elsewhere.setPosition(elsewhere.position() + Vector3(0.1f, 0, 0));
+         },
+         {"exit:A"}},
+        {"A on a layer the gate ignores", false,
+         [](SceneObject& a, Transform&, int i) {
+             if (i == 0) a.setLayer(kQuietLayer);
+         },
+         {"exit:A"}},
+        {"A given a velocity", true,
+         [](SceneObject& a, Transform&, int i) {
+             if (i == 0) a.getComponent<Rigidbody>()->setVelocity({5, 0, 0});
+         },
+         {"exit:A"}},
+        {"a third piece put beside the sleeping ones", false,
+         [](SceneObject&, Transform& elsewhere, int i) {
+             if (i == 0) kinematicBox("C", {0, 0, 0}, &elsewhere);
+         },
+         {"enter:C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine fresh;
+        fresh.addSystem<PhysicsWorld>();
+        Physics::ignoreLayerCollision(0, kQuietLayer);
+        ContactLog& gate = trigger("Gate", {0, 0, 0}, {3, 3, 3}).addComponent<ContactLog>();
+        SceneObject& holder = SceneObject::create("Holder");
+        SceneObject& a = c.dynamicA ? SceneObject::create("A", &holder.transform())
+                                    : kinematicBox("A", {0, 0, -0.6f}, &holder.transform());
+        if (c.dynamicA) {
+            a.transform().setPosition({0, 0, -0.6f});
+            a.addComponent<BoxCollider>();
+            a.addComponent<Rigidbody>().setUseGravity(false);
+        }
+        SceneObject& other = SceneObject::create("Other");
+        kinematicBox("B", {0, 0, 0.6f}, &other.transform());
+        SceneObject& elsewhere = SceneObject::create("Elsewhere");
+        for (int i = 0; i < kRestSteps; ++i) fresh.frame(kStep);
+        ASSERT_EQ(gate.events, (Events{"enter:A", "enter:B"}));
+        // Asleep: no more stays.
+        const int stays = gate.stays;
+        for (int i = 0; i < 20; ++i) fresh.frame(kStep);
+        ASSERT_EQ(gate.stays, stays);
+        for (int i = 0; i < 60; ++i) {
+            c.act(a, elsewhere.transform(), i);
+            fresh.frame(kStep);
+        }
+        Events expected{"enter:A", "enter:B"};
+        expected.insert(expected.end(), c.then.begin(), c.then.end());
+        EXPECT_EQ(gate.events, expected);
+    }
+}
+
 }  // namespace
 }  // namespace rut::test

@@ -166,4 +166,94 @@ TEST_F(LookTest, TheSkyFadesIntoTheHazeAtTheHorizonAndTheFogHidesTheWorldsEdge) 
     EXPECT_GT(distance(shot.pixel(x, y - 3), sky), 40) << "the horizon is not hazy";
 }
 
+// The sun's shadow map: a truck-sized box casts onto the road on the side away from the sun, and
+// the road in the open keeps the same colour row after row (no acne stripes, no depth fighting).
+TEST_F(LookTest, TheSunsShadowFallsFromTheTruckAwayFromTheSunOnAnEvenRoad) {
+    renderer->setShadowMode(rut::ShadowMode::Map);
+    const Vector3 truck{0, 1.3f, 6};
+    const auto& cam = camera({0, 14, -2}, truck).getComponent<rut::Camera>();
+    auto& box = SceneObject::create("Truck");
+    box.transform().setPosition(truck);
+    box.transform().setLocalScale({2.2f, 1.6f, 4});
+    box.addComponent<rut::MeshRenderer>().material.color = {0.8f, 0.3f, 0.2f, 1};
+    const Vector3 toSun = -engine->findObject("Sun")->transform().forward();
+    ASSERT_GT(toSun.y, 0.3f);
+    // The sun is on the left: the box's right-hand top edge throws its shadow onto the road to the
+    // right of the box. Halfway out to it the road is in shade; the mirror point on the left is not.
+    const Vector3 along = -toSun;
+    ASSERT_GT(along.x, 0.2f);
+    const Vector3 edge{truck.x + 1.1f, truck.y + 0.8f, truck.z};
+    const Vector3 edgeShadow = edge + along * ((edge.y - 0.06f) / -along.y);
+    const Vector3 shade = (edgeShadow + Vector3{edge.x, 0.06f, edge.z}) * 0.5f;
+    const Vector3 sunSide{2 * truck.x - shade.x, 0.06f, shade.z};
+
+    box.getComponent<rut::MeshRenderer>()->setEnabled(false);
+    const rut::Bitmap bare = frames(2);
+    box.getComponent<rut::MeshRenderer>()->setEnabled(true);
+    const rut::Bitmap shot = frames(2);
+    EXPECT_TRUE(renderer->shadowMapInUse());
+    const auto brightness = [&](const rut::Bitmap& b, const Vector3& at) {
+        const Vector3 p = cam->worldToScreenPoint(at);
+        int sum = 0, n = 0;
+        for (int y = static_cast<int>(p.y) - 3; y <= static_cast<int>(p.y) + 3; ++y)
+            for (int x = static_cast<int>(p.x) - 3; x <= static_cast<int>(p.x) + 3; ++x, ++n) {
+                const uint8_t* px = b.pixel(std::clamp(x, 0, b.width - 1), std::clamp(y, 0, b.height - 1));
+                sum += px[0] + px[1] + px[2];
+            }
+        return sum / n;
+    };
+    EXPECT_LT(brightness(shot, shade), brightness(bare, shade) * 70 / 100) << "no shadow away from the sun";
+    EXPECT_GT(brightness(shot, sunSide), brightness(bare, sunSide) * 95 / 100) << "a shadow on the sun's side";
+
+    // Rows of open road across the screen, in front of and beyond the box: every pixel within a
+    // hair of its row's first, in the picture with the shadow map as in the one without.
+    for (float z : {0.5f, 2.0f, 13.0f, 18.0f}) {
+        SCOPED_TRACE(z);
+        const Vector3 l = cam->worldToScreenPoint({-3, 0.06f, z}), r = cam->worldToScreenPoint({3, 0.06f, z});
+        const int y = static_cast<int>(l.y);
+        ASSERT_GT(y, 0);
+        ASSERT_LT(y, shot.height);
+        for (int x = static_cast<int>(l.x) + 2; x < static_cast<int>(r.x) - 2; ++x) {
+            const uint8_t *a = shot.pixel(x, y), *b = bare.pixel(x, y);
+            ASSERT_LT(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]), 12) << "x " << x;
+        }
+    }
+}
+
+// Where the world is drawn at less than three quarters of the window's pixels the map gives way
+// to the truck's blob; where the map is on, the blob stays away, so nothing is shadowed twice.
+TEST_F(LookTest, TheBlobStandsInForTheShadowMapOnlyWhereTheMapIsOff) {
+    const auto& cam = camera({0, 6, -8}, {0, 0, 4}).getComponent<rut::Camera>();
+    auto& truck = SceneObject::create("Truck");
+    truck.transform().setPosition({0, 1.3f, 4});
+    auto& blob = truck.addComponent<rut::BlobShadow>();
+    blob.size = 6;
+    blob.opacity = 0.9f;
+    auto& body = SceneObject::create("Body");
+    body.transform().setParent(&truck.transform(), false);
+    body.transform().setLocalScale({2.2f, 1.2f, 4});
+    body.addComponent<rut::MeshRenderer>();
+    // The road beside the body on the sun's side, where the blob reaches and the sun's shadow does not.
+    const Vector3 p = cam->worldToScreenPoint({-1.6f, 0.06f, 3});
+    const auto blobDarkens = [&] {
+        blob.setEnabled(false);
+        const rut::Bitmap bare = frames(2);
+        blob.setEnabled(true);
+        const rut::Bitmap shot = frames(2);
+        const uint8_t *a = bare.pixel(static_cast<int>(p.x), static_cast<int>(p.y)),
+                      *b = shot.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+        return b[0] + b[1] + b[2] < (a[0] + a[1] + a[2]) * 90 / 100;
+    };
+    struct Case {
+        float scale;
+        bool map;
+    };
+    for (const Case c : {Case{1.0f, true}, Case{0.75f, true}, Case{0.5f, false}}) {
+        SCOPED_TRACE(c.scale);
+        renderer->setRenderScale(c.scale);
+        EXPECT_EQ(blobDarkens(), !c.map);
+        EXPECT_EQ(renderer->shadowMapInUse(), c.map);
+    }
+}
+
 }  // namespace
