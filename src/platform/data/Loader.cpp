@@ -132,9 +132,30 @@ bool Assets::exists(const std::string& assetPath) {
     return !p.empty() && std::filesystem::is_regular_file(p, ec);
 }
 
+namespace {
+struct ReadLog {
+    std::mutex mutex;
+    std::vector<std::string>* into = nullptr;
+};
+ReadLog& readLog() {
+    static ReadLog log;
+    return log;
+}
+}  // namespace
+
+void Assets::recordReads(std::vector<std::string>* into) {
+    std::lock_guard lock(readLog().mutex);
+    readLog().into = into;
+}
+
 bool Assets::readText(const std::string& assetPath, std::string& out, std::string& why) {
     auto p = resolve(assetPath, why);
     if (p.empty()) return false;
+    {
+        ReadLog& log = readLog();
+        std::lock_guard lock(log.mutex);
+        if (log.into) log.into->push_back(assetPath);
+    }
     std::ifstream in(p, std::ios::binary);
     if (!in) {
         why = "cannot read '" + p.string() + "'";
