@@ -7,12 +7,16 @@ cd "$(dirname "$0")/.."
 BIN=${1:-build/release/src/app/ruttrack}
 OUT=${2:-docs/garage}
 mkdir -p "$OUT"
+# The pictures go into the repository: with pngquant (scripts/setup installs it) they are written in
+# a palette of at most 256 colours, a third of the size or less.
+shrink() { if command -v pngquant >/dev/null; then pngquant --force --skip-if-larger --quality 70-95 --output "$1" "$1" || true; fi; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 shot() {  # name, script
   echo "$2" > "$work/$1.json"
   "$BIN" --data-dir "$work/$1" --pref isMenuBtClicked=int:1 --pref money=int:1500 \
     --script "$work/$1.json" --screenshot "$OUT/$1.png" --at-frame 60
+  shrink "$OUT/$1.png"
   echo "wrote $OUT/$1.png"
 }
 shot menu '[]'

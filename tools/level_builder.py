@@ -90,6 +90,13 @@ EDGE_INSET = 5.0
 EDGE_THICKNESS = 20.0
 EDGE_BELOW, EDGE_ABOVE = 30.0, 60.0
 FLOOR_BELOW = 6.0
+# Fences: the template's panel length, how far beyond the road's edge they stand, how far from a
+# course object or coin a panel keeps, and the stretches they run along (a negative distance
+# counts back from the finish). A description's "fences" may change them; "runs": [] has none.
+FENCE_TEMPLATE = "templates/course/Fence.json"
+FENCE_PANEL = 6.0
+FENCE_CLEAR = 4.0
+FENCE_DEFAULTS = {"margin": 2.5, "runs": [[3, 21], [-21, -3]]}
 
 
 class BuildError(Exception):
@@ -344,16 +351,62 @@ def start(t, course):
 
 
 def finish(t, course):
+    # The trigger is the finish; the arch over the road and the chequered banner under its beam
+    # are looks only. The banner is the marker the Target hides when the car arrives.
     x, z, yaw = course.at(course.length)
     return {"name": "Finish", "position": [rnd(x), rnd(line_height(t, course.length)), rnd(z)],
             "rotation": [0, rnd(yaw, 2), 0],
             "components": [{"type": "Target", "endParticle": "FinishBurst", "rendererObj": "FinishMarker"},
                            {"type": "BoxCollider", "isTrigger": True, "center": [0, 2, 0], "size": [30, 6, 2]}],
-            "children": [{"name": "FinishMarker", "position": [0, 3.5, 0], "scale": [12, 1.2, 0.3],
-                          "components": [{"type": "MeshRenderer", "primitive": "box",
-                                          "material": {"color": "#f4f4f4", "tint": "#ffffff"}}]},
+            "children": [{"name": "FinishArch",
+                          "components": [{"type": "MeshRenderer", "model": "models/finish_arch.gltf",
+                                          "material": {"color": "#ffffff"}}]},
+                         {"name": "FinishMarker",
+                          "components": [{"type": "MeshRenderer", "model": "models/finish_banner.gltf",
+                                          "material": {"color": "#ffffff", "tint": "#ffffff"}}]},
                          {"name": "FinishBurst", "position": [0, 2, 0],
                           "components": [{"type": "ParticleSystem", "duration": 1.5}]}]}
+
+
+def fences(t, course, road_desc, desc):
+    """Rail fences along both sides of the road after the start and before the finish, as looks
+    only: no colliders, beyond the road's edge, and left out where the ground falls away into a
+    drop or a course object or coin stands near."""
+    f = dict(FENCE_DEFAULTS, **desc.get("fences", {}))
+    if not f["runs"]:
+        return []
+    offset = road_desc["width"] / 2 + f["margin"]
+    runs = [[a if a >= 0 else course.length + a for a in run] for run in f["runs"]]
+    taken = []
+    for item in desc.get("place", []) + [{"at": c} if isinstance(c, (int, float)) else {"at": c[0], "offset": c[1]}
+                                         for c in desc.get("coins", [])]:
+        x, z, _ = course.place(item["at"], item.get("offset", 0.0))
+        taken.append((x, z))
+    out = []
+    for k, (a, b) in enumerate(runs):
+        a, b = max(0.0, a), min(course.length, b)
+        panels = int((b - a) // FENCE_PANEL)
+        for sign in (-1, 1):
+            for j in range(panels):
+                s0, s1 = a + j * FENCE_PANEL, a + (j + 1) * FENCE_PANEL
+                ends = [course.place(s, sign * offset) for s in (s0, s1)]
+                if any(drop_depth(t, s, sign * offset) > 0 for s in (s0, (s0 + s1) / 2, s1)):
+                    continue
+                (x0, z0, _), (x1, z1, _) = ends
+                mx, mz = (x0 + x1) / 2, (z0 + z1) / 2
+                if any((px - mx) ** 2 + (pz - mz) ** 2 < FENCE_CLEAR ** 2 for px, pz in taken):
+                    continue
+                h0, h1 = ground_height(t, course, x0, z0), ground_height(t, course, x1, z1)
+                length = math.hypot(x1 - x0, z1 - z0)
+                yaw = math.degrees(math.atan2(x1 - x0, z1 - z0))
+                pitch = -math.degrees(math.atan2(h1 - h0, length))
+                o = {"name": f"Fence{k + 1}{'L' if sign < 0 else 'R'}{j + 1}", "template": FENCE_TEMPLATE,
+                     "position": [rnd(mx, 2), rnd((h0 + h1) / 2, 2), rnd(mz, 2)],
+                     "rotation": [rnd(pitch, 2), rnd(yaw, 2), 0]}
+                if abs(length - FENCE_PANEL) > 0.01:
+                    o["scale"] = [1, 1, rnd(length / FENCE_PANEL)]
+                out.append(o)
+    return out
 
 
 def placed(t, course, name, template, s, offset, extra_yaw=0.0, scale=None):
@@ -430,6 +483,7 @@ def build(desc):
         counts[kind] = counts.get(kind, 0) + 1
         name = item.get("name", kind.capitalize() + str(counts[kind]))
         objects.append(placed(t, course, name, KINDS[kind], s, item.get("offset", 0.0), item.get("yaw", 0.0)))
+    objects += fences(t, course, road_desc, desc)
     objects += fail_volumes(t, course)
     objects += desc.get("objects", [])
     return {"objects": objects}, course

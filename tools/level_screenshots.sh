@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 BIN=${1:-build/release/src/app/ruttrack}
 OUT=${2:-docs/levels}
 mkdir -p "$OUT"
+# The pictures go into the repository: with pngquant (scripts/setup installs it) they are written in
+# a palette of at most 256 colours, a third of the size or less.
+shrink() { if command -v pngquant >/dev/null; then pngquant --force --skip-if-larger --quality 70-95 --output "$1" "$1" || true; fi; }
 mapfile -t levels < <(python3 -c '
 import json, os
 for s in json.load(open("assets/scenes/build.json"))["scenes"][1:]:
@@ -22,5 +25,6 @@ for ((i = 0; i < ${#levels[@]}; i++)); do
   "$BIN" --data-dir "$data" --autopilot --pref "scene=int:$i" --pref "gamelevel=int:$((i + 1))" \
     --screenshot "$OUT/$name.png" --at-frame "$frame"
   rm -rf "$data"
+  shrink "$OUT/$name.png"
   echo "wrote $OUT/$name.png (frame $frame)"
 done

@@ -50,7 +50,7 @@ def strip(node, wheel_model):
             continue
         c = dict(c)
         c.pop("enabled", None)
-        if c["type"] == "MeshRenderer" and c.get("material", {}).get("color") and node.get("name") == "BodyShell":
+        if c["type"] == "MeshRenderer" and "primitive" in c and node.get("name") == "BodyShell":
             c["material"] = dict(c["material"], texture=LIVERY[0], color="#ffffff")
         comps.append(c)
     kids = [k for k in (strip(ch, wheel_model) for ch in node.get("children", [])) if k]
@@ -74,7 +74,7 @@ def main():
     a = ap.parse_args()
 
     car_file = os.path.join(ROOT, a.car)
-    wheel_file = os.path.join(ROOT, "templates", "cars", "wheels", a.wheel + ".gltf")
+    wheel_file = os.path.join(ROOT, "models", "wheels", a.wheel + ".gltf")
     for f in (car_file, wheel_file):
         if not os.path.exists(f):
             sys.exit("show_car: no such file: " + f)

@@ -5,7 +5,9 @@ every wheel builds its look from, one wheel model per wheel of the wheel catalog
 
 Every variant of every car in the catalogue shares the one physical rig: masses, joints, colliders
 and their positions are the same in all of them. A variant differs only in looks (colours, cabin
-and bumper shapes, roll bar, lights) and in the carIndex of its Carcontroller.
+and bumper shapes, roll bar, lights, stripe) and in the carIndex of its Carcontroller. The looks
+are drawn by models that tools/make_models writes from the measures and looks below (the body per
+variant, the suspension arms, a wheel per catalogue wheel); run it first after changing them.
 
 Run from the repository root:
   tools/truck_template.py                      the tyre and every variant (see VARIANTS)
@@ -38,24 +40,45 @@ TIRE_WIDTH = 0.6
 TIRE_JOINTS = 8    # points around the tread
 BODY_SIZE = [1.7, 0.7, 3.3]
 BODY_CENTER = [0, 0.1, 0]
-# Looks of the wheel models by catalogue name; a wheel not listed gets the last one. A look is the
-# tyre's colour (a plain cylinder), or a WheelModel: a tyre with a rim, spokes and a hub of their
-# own colours and shapes, written as a model file beside the templates.
+# Looks of the wheel models by catalogue name; a wheel not listed gets the last one. tools/make_models
+# draws each as a model: a treaded tyre with a rim, spokes and a hub of their own colours and shapes.
 class WheelModel:
-    def __init__(self, tyre, rim, hub, rim_radius, spokes, hub_radius, lugs=0):
+    def __init__(self, tyre, rim, hub, rim_radius, spokes, hub_radius, lugs=0, tread="knobs"):
         self.tyre, self.rim, self.hub = tyre, rim, hub
         self.rim_radius = rim_radius    # where the tyre's side wall ends and the rim starts
         self.spokes = spokes            # bars from the hub to the rim on each face
         self.hub_radius = hub_radius
-        self.lugs = lugs                # tread blocks around the tyre
+        self.lugs = lugs                # tread blocks round the tyre in each row (0: twelve)
+        self.tread = tread              # "knobs" in two staggered rows, or "paddles" right across
 
 
-TIRE_LOOKS = {"Stock": "#262626", "Dune": "#c9a23a",
+TIRE_LOOKS = {"Stock": WheelModel("#262626", "#9aa0a6", "#3a3a3a", 0.32, 6, 0.1),
+              "Dune": WheelModel("#2e2822", "#c9a23a", "#5a4a2a", 0.3, 4, 0.12, lugs=10, tread="paddles"),
               "Gritter": WheelModel("#1e1e1e", "#b8bcc2", "#e23b2e", 0.34, 5, 0.1),
               "Clawmark": WheelModel("#3a2a1c", "#2a2a2a", "#f2c230", 0.28, 3, 0.13, lugs=14),
               "Sprocket": WheelModel("#202a36", "#3c8fe0", "#f4f4f4", 0.4, 8, 0.08),
               "Bramble": WheelModel("#2b3a22", "#7fae3c", "#2b2b2b", 0.3, 6, 0.12, lugs=10)}
-WHEEL_MODELS_DIR = "templates/cars/wheels"
+MODELS_DIR = "models"
+SUSPENSION_MODEL = MODELS_DIR + "/cars/suspension.gltf"
+
+
+def wheel_names():
+    with open(WHEEL_CATALOGUE) as f:
+        return [w["wheelname"] for w in json.load(f)["wheellist"]]
+
+
+def wheel_look(name):
+    return TIRE_LOOKS.get(name, list(TIRE_LOOKS.values())[-1])
+
+
+def wheel_model_path(name):
+    return f"{MODELS_DIR}/wheels/{name}.gltf"
+
+
+def body_model(car, variant):
+    return f"{MODELS_DIR}/cars/{car}_{variant}.gltf"
+
+
 BODY_COLOR = "#d8452b"
 
 
@@ -125,30 +148,7 @@ def spray(name, position, rotation, color, **looks):
             "components": [ps]}
 
 
-def extras(looks):
-    # Looks only, like the shell: meshes without colliders on the body.
-    parts = []
-    if looks.stripe:
-        parts.append(mesh("Stripe", "box", looks.stripe, [0, 0.46, 0.9], [0.4, 0.02, 1.5]))
-    if looks.roll_bar:
-        z = round(looks.cabin_at[2] - looks.cabin_size[2] / 2 - 0.12, 4)
-        top = round(looks.cabin_at[1] + looks.cabin_size[1] / 2 + 0.15, 4)
-        mid, high = round((0.45 + top) / 2, 4), round(top - 0.45, 4)
-        parts += [mesh("RollBarLeft", "box", looks.roll_bar, [-0.65, mid, z], [0.08, high, 0.08]),
-                  mesh("RollBarRight", "box", looks.roll_bar, [0.65, mid, z], [0.08, high, 0.08]),
-                  mesh("RollBarTop", "box", looks.roll_bar, [0, top, z], [1.38, 0.08, 0.08])]
-    if looks.lights:
-        y = round(looks.cabin_at[1] + looks.cabin_size[1] / 2 + 0.06, 4)
-        z = round(looks.cabin_at[2] + looks.cabin_size[2] / 2 - 0.1, 4)
-        parts.append(mesh("LightBar", "box", "#1a1a1a", [0, y, z], [1.1, 0.1, 0.12]))
-        for i, x in enumerate([-0.36, -0.12, 0.12, 0.36]):
-            lamp = mesh(f"Lamp{i}", "box", looks.lights, [x, y, round(z + 0.07, 4)], [0.18, 0.08, 0.02])
-            lamp["components"][0]["material"]["unlit"] = True
-            parts.append(lamp)
-    return parts
-
-
-def body(looks):
+def body(looks, model):
     return {
         "name": "Body", "id": "Body", "layer": CAR_LAYER, "position": [0, BODY_Y, 0],
         "components": [
@@ -171,11 +171,11 @@ def body(looks):
                              "material": {"color": "#ff2a1a", "unlit": True}}],
              "scale": [1.3, 0.12, 0.04]},
             {"name": "CameraTarget", "position": [0, 0.8, 0]},
-            # Looks only: no colliders, so the rig's shape and mass stay the body box's.
-            mesh("BodyShell", "box", looks.body, BODY_CENTER, BODY_SIZE),
-            mesh("Cabin", "box", looks.cabin, looks.cabin_at, looks.cabin_size),
-            mesh("Bumper", "box", looks.bumper, looks.bumper_at, looks.bumper_size),
-        ] + extras(looks) + [
+            # Looks only: no colliders, so the rig's shape and mass stay the body box's. The model
+            # (tools/make_models) is in the body's own axes: shell, cab, bumpers, lights, chassis.
+            {"name": "BodyShell", "layer": CAR_LAYER,
+             "components": [{"type": "MeshRenderer", "model": model, "material": {"color": "#ffffff"}}]},
+        ] + [
             spray("MudSpray", [0, -0.45, -1.7], [-35, 180, 0], "#5a3d22ff"),
             spray("SandSpray", [0, -0.45, -1.7], [-35, 180, 0], "#d9bf7aff"),
         ] + [mud_piece(i, x, z) for i, (x, z) in enumerate([(-0.8, 0.9), (0.8, 0.9), (-0.8, -0.9), (0.8, -0.9)])],
@@ -206,152 +206,19 @@ def on_tread(i):
     return [0, round(WHEEL_RADIUS * math.cos(a), 4) or 0.0, round(WHEEL_RADIUS * math.sin(a), 4) or 0.0]
 
 
-def tire(wheel_names):
+def tire(names):
     # The tread's points sit on a circle in the wheel's y-z plane, the axle being x.
     joints = [{"name": f"Joint{i}", "position": on_tread(i)} for i in range(TIRE_JOINTS)]
-    looks = list(TIRE_LOOKS.values())
-    models = [wheel_model(i, n, TIRE_LOOKS.get(n, looks[-1])) for i, n in enumerate(wheel_names)]
+    # One renderer per model, so the wheel shows and hides all of it at once; each model is already
+    # in the wheel's axes (the axle along x).
+    models = [{"name": f"Model{i}", "layer": CAR_LAYER,
+               "components": [{"type": "MeshRenderer", "model": wheel_model_path(n),
+                               "material": {"color": "#ffffff"}}]} for i, n in enumerate(names)]
     return {
         "name": "Tire", "layer": CAR_LAYER,
         "components": [{"type": "TireItem", "joints": [j["name"] for j in joints],
                         "meshList": [m["name"] for m in models], "center": "Center"}],
         "children": [{"name": "Center"}] + joints + models,
-    }
-
-
-def wheel_model(i, name, look):
-    if isinstance(look, str):
-        # A cylinder stands along y: turned onto the axle, one unit across scaled to the wheel.
-        return mesh(f"Model{i}", "cylinder", look, [0, 0, 0],
-                    [2 * WHEEL_RADIUS, TIRE_WIDTH / 2, 2 * WHEEL_RADIUS], [0, 0, 90])
-    # One renderer per model, so the wheel shows and hides all of it at once: tyre, rim, spokes
-    # and hub are parts of one model file, already in the wheel's axes (the axle along x).
-    path = f"{WHEEL_MODELS_DIR}/{name}.gltf"
-    MODEL_FILES[path] = wheel_gltf(look)
-    node = mesh(f"Model{i}", "box", "#ffffff", [0, 0, 0], [1, 1, 1])
-    node["components"][0] = {"type": "MeshRenderer", "model": path, "material": {"color": "#ffffff"}}
-    return node
-
-
-MODEL_FILES = {}
-SEGMENTS = 24
-
-
-def hex_color(c):
-    return [round(int(c[k:k + 2], 16) / 255, 4) for k in (1, 3, 5)] + [1.0]
-
-
-class Part:
-    # Triangles with flat normals, each turned to face `outward` (a point inside the part, or None
-    # for a direction given per face).
-    def __init__(self, color):
-        self.color, self.pos, self.nrm = color, [], []
-
-    def tri(self, a, b, c, facing):
-        n = cross(sub(b, a), sub(c, a))
-        if dot(n, facing) < 0:
-            b, c, n = c, b, [-x for x in n]
-        ln = math.sqrt(dot(n, n)) or 1
-        for v in (a, b, c):
-            self.pos.append([round(x, 5) for x in v])
-            self.nrm.append([round(x / ln, 5) for x in n])
-
-    def quad(self, a, b, c, d, facing):
-        self.tri(a, b, c, facing)
-        self.tri(a, c, d, facing)
-
-    def box(self, centre, half, axes):
-        # A box from its centre, half sizes and three unit axes.
-        corners = {}
-        for sx in (-1, 1):
-            for sy in (-1, 1):
-                for sz in (-1, 1):
-                    corners[sx, sy, sz] = [centre[k] + sx * half[0] * axes[0][k] + sy * half[1] * axes[1][k]
-                                           + sz * half[2] * axes[2][k] for k in range(3)]
-        for axis in range(3):
-            for sign in (-1, 1):
-                face = [key for key in corners if key[axis] == sign]
-                face.sort(key=lambda key: math.atan2(key[(axis + 2) % 3], key[(axis + 1) % 3]))
-                out = [sign * axes[axis][k] for k in range(3)]
-                self.quad(*[corners[key] for key in face], out)
-
-
-def sub(a, b):
-    return [a[k] - b[k] for k in range(3)]
-
-
-def cross(a, b):
-    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
-
-
-def dot(a, b):
-    return sum(a[k] * b[k] for k in range(3))
-
-
-def ring(radius, x, k):
-    a = 2 * math.pi * k / SEGMENTS
-    return [x, radius * math.cos(a), radius * math.sin(a)]
-
-
-def wheel_gltf(look):
-    import base64
-    import struct
-    half = TIRE_WIDTH / 2
-    tyre, rim, hub = Part(look.tyre), Part(look.rim), Part(look.hub)
-    for k in range(SEGMENTS):
-        mid = 2 * math.pi * (k + 0.5) / SEGMENTS
-        out = [0, math.cos(mid), math.sin(mid)]
-        # Tread, and the side walls from the tread down to the rim.
-        tyre.quad(ring(WHEEL_RADIUS, -half, k), ring(WHEEL_RADIUS, half, k),
-                  ring(WHEEL_RADIUS, half, k + 1), ring(WHEEL_RADIUS, -half, k + 1), out)
-        for x in (-half, half):
-            tyre.quad(ring(WHEEL_RADIUS, x, k), ring(look.rim_radius, x, k),
-                      ring(look.rim_radius, x, k + 1), ring(WHEEL_RADIUS, x, k + 1), [x, 0, 0])
-            # The rim's dish, set a little into the tyre, and its lip.
-            inset = x * 0.8
-            rim.tri([inset, 0, 0], ring(look.rim_radius, inset, k), ring(look.rim_radius, inset, k + 1), [x, 0, 0])
-            rim.quad(ring(look.rim_radius, inset, k), ring(look.rim_radius, x, k),
-                     ring(look.rim_radius, x, k + 1), ring(look.rim_radius, inset, k + 1), [-c for c in out])
-            # The hub stands out of the rim.
-            cap = x * 1.12
-            hub.quad(ring(look.hub_radius, inset, k), ring(look.hub_radius, cap, k),
-                     ring(look.hub_radius, cap, k + 1), ring(look.hub_radius, inset, k + 1), out)
-            hub.tri([cap, 0, 0], ring(look.hub_radius, cap, k), ring(look.hub_radius, cap, k + 1), [x, 0, 0])
-    for x in (-half, half):
-        for s in range(look.spokes):
-            a = 2 * math.pi * s / look.spokes
-            along = [0, math.cos(a), math.sin(a)]
-            across = [0, -math.sin(a), math.cos(a)]
-            r = (look.hub_radius + look.rim_radius) / 2
-            rim.box([x * 0.87, along[1] * r, along[2] * r], [0.03, 0.035, (look.rim_radius - look.hub_radius) / 2],
-                    [[1, 0, 0], across, along])
-    for s in range(look.lugs):
-        a = 2 * math.pi * (s + 0.5) / look.lugs
-        along = [0, math.cos(a), math.sin(a)]
-        across = [0, -math.sin(a), math.cos(a)]
-        r = WHEEL_RADIUS + 0.01
-        tyre.box([0, along[1] * r, along[2] * r], [half * 0.9, 0.05, 0.035], [[1, 0, 0], across, along])
-
-    data, views, accessors, prims = b"", [], [], []
-    for i, part in enumerate((tyre, rim, hub)):
-        for attr, values in (("POSITION", part.pos), ("NORMAL", part.nrm)):
-            chunk = b"".join(struct.pack("<3f", *v) for v in values)
-            views.append({"buffer": 0, "byteOffset": len(data), "byteLength": len(chunk), "target": 34962})
-            acc = {"bufferView": len(views) - 1, "componentType": 5126, "count": len(values), "type": "VEC3"}
-            if attr == "POSITION":
-                acc["min"] = [min(v[k] for v in values) for k in range(3)]
-                acc["max"] = [max(v[k] for v in values) for k in range(3)]
-            accessors.append(acc)
-            data += chunk
-        prims.append({"attributes": {"POSITION": len(accessors) - 2, "NORMAL": len(accessors) - 1}, "material": i})
-    return {
-        "asset": {"version": "2.0", "generator": "tools/truck_template.py"},
-        "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
-        "meshes": [{"primitives": prims}],
-        "materials": [{"pbrMetallicRoughness": {"baseColorFactor": hex_color(p.color)}} for p in (tyre, rim, hub)],
-        "buffers": [{"byteLength": len(data),
-                     "uri": "data:application/octet-stream;base64," + base64.b64encode(data).decode()}],
-        "bufferViews": views, "accessors": accessors,
     }
 
 
@@ -368,6 +235,11 @@ def wheel_parts(name, x, z):
              "linearLimit": {"limit": 0.28}, "yDrive": {"positionSpring": 0, "positionDamper": 0},
              "angularXDrive": {"positionSpring": 0, "positionDamper": 0}},
         ],
+        # The arms and coil-over, on the strut so they follow the wheel up and down; the model is
+        # a right wheel's, turned half round on the left.
+        "children": [{"name": f"{name}Arms", "layer": CAR_LAYER, **({"rotation": [0, 180, 0]} if x < 0 else {}),
+                      "components": [{"type": "MeshRenderer", "model": SUSPENSION_MODEL,
+                                      "material": {"color": "#ffffff"}}]}],
     }
     steer = x if z > 0 else x
     knuckle = {
@@ -402,8 +274,8 @@ def wheel_parts(name, x, z):
     return [strut, knuckle, wheel]
 
 
-def template(car_index=0, looks=None, name="MonsterTruck"):
-    children = [body(looks or Looks())]
+def template(car_index=0, looks=None, name="MonsterTruck", model=None):
+    children = [body(looks or Looks(), model or body_model("Rutter", "Stock"))]
     for n, x, z in WHEELS:
         children += wheel_parts(n, x, z)
     return {
@@ -432,7 +304,7 @@ def write(path, d):
 def variant_template(car_index, car, variant, looks):
     # The first car's first variant keeps the truck's original name.
     name = "MonsterTruck" if (car_index, variant) == (0, "Stock") else f"{car}{variant}"
-    return template(car_index, looks, name)
+    return template(car_index, looks, name, body_model(car, variant))
 
 
 def main():
@@ -441,14 +313,7 @@ def main():
     ap.add_argument("out", nargs="?", help="where the truck goes (default: its file under " + CARS_DIR + ")")
     ap.add_argument("tire", nargs="?", default=TIRE_OUT, help="where the tyre goes")
     args = ap.parse_args()
-    with open(WHEEL_CATALOGUE) as f:
-        wheel_names = [w["wheelname"] for w in json.load(f)["wheellist"]]
-    write(args.tire, tire(wheel_names))
-    os.makedirs(f"assets/{WHEEL_MODELS_DIR}", exist_ok=True)
-    for path, model in MODEL_FILES.items():
-        with open(f"assets/{path}", "w") as f:
-            f.write(json.dumps(model, indent=1) + "\n")
-        print("wrote", f"assets/{path}")
+    write(args.tire, tire(wheel_names()))
     if args.variant or args.out:
         key = args.variant or "Rutter_Stock"
         match = [v for v in VARIANTS if f"{v[1]}_{v[2]}" == key]
@@ -461,4 +326,5 @@ def main():
         write(f"{CARS_DIR}/{variant_file(car, variant, file)}", variant_template(ci, car, variant, looks))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -20,6 +20,7 @@
 #include "services/CPButton.h"
 #include "services/Tallowin.h"
 #include "services/TallowinSettings.h"
+#include "ui/CountUp.h"
 #include "ui/RemoteBundleInitializer.h"
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
@@ -39,6 +40,11 @@ json uiState() {
         if (!o.activeInHierarchy() || !o.getComponent<rut::RectTransform>()) return;
         json e = json::object();
         if (auto* t = o.getComponent<rut::Text>()) e["text"] = t->text;
+        // A figure counting up reports its true value; what the screen shows meanwhile is "shown".
+        if (auto* c = o.getComponent<CountUp>(); c && c->counting()) {
+            e["shown"] = e["text"];
+            e["text"] = std::to_string(c->target());
+        }
         if (auto* f = o.getComponent<rut::InputField>()) e["text"] = f->text;
         if (auto* img = o.getComponent<rut::Image>(); img && img->type == rut::ImageType::Filled)
             e["fill"] = img->fillAmount;

@@ -39,6 +39,7 @@
 #include "vehicle/SteerNew.h"
 #include "vehicle/Steering.h"
 #include "ui/Confetti.h"
+#include "ui/CountUp.h"
 #include "ui/PopIn.h"
 #include "ui/RenderScaleUI.h"
 #include "ui/SoundMngr.h"
@@ -96,6 +97,7 @@ void registerGameTypes() {
     r.add<SteerHint>();
     r.add<RenderScaleUI>();
     r.add<PopIn>();
+    r.add<CountUp>();
     r.add<Confetti>();
     SoundMngr::install();
 }

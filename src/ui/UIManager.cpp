@@ -1,6 +1,5 @@
 #include "ui/UIManager.h"
 
-
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "game/PrefManager.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/RankPopup.h"
 #include "services/Analytics.h"
 #include "services/EAdManager.h"
+#include "ui/CountUp.h"
 
 namespace {
 void show(const rut::Ref<rut::SceneObject>& o, bool on) {
@@ -160,6 +160,8 @@ void UIManager::OpenWinPanel() {
     show(panels.gameplay, false);
     show(panels.main, false);
     show(panels.win, true);
+    if (CountUp* count = winEarnedText ? winEarnedText->object().getComponent<CountUp>() : nullptr)
+        count->play(0, totalMoneyEarned);
 }
 
 void UIManager::OpenFailPanel() { show(panels.fail, true); }

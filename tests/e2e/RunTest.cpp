@@ -94,6 +94,35 @@ TEST_F(runHeadless, HoldingTheWheelBurnsFuelAndMovesTheProgressAlong) {
     EXPECT_EQ(t.back()["scene"], "Level1");
 }
 
+// The win panel's reward counts up on the screen over about a second, while the trace reports the
+// true figure from the first line the panel shows.
+TEST_F(runHeadless, TheWinPanelsRewardCountsUpToTheFigureWhileTheTraceKeepsTheTrueOne) {
+    auto t = play(R"([
+        {"frame": 15, "click": "TapToStartButton"},
+        {"frame": 20, "key": "P"},
+        {"frame": 200, "quit": true}
+    ])", "", 1);
+    std::vector<int> shown;
+    int lines = 0, after = 0;
+    for (const json& l : t) {
+        if (!l["ui"].contains("WinEarnedValue")) continue;
+        ++lines;
+        const json& e = l["ui"]["WinEarnedValue"];
+        EXPECT_EQ(e.value("text", ""), "42") << "frame " << l["frame"];
+        if (e.contains("shown"))
+            shown.push_back(std::stoi(e["shown"].get<std::string>()));
+        else if (!shown.empty())
+            ++after;
+    }
+    ASSERT_GT(lines, 0) << "the win panel shows";
+    ASSERT_GE(shown.size(), 40u) << "about a second of counting";
+    EXPECT_LE(shown.size(), 75u);
+    EXPECT_LT(shown.front(), 10);
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i], shown[i - 1]) << "it only climbs";
+    EXPECT_LE(shown.back(), 42);
+    EXPECT_GT(after, 0) << "the count ends and the figure stays";
+}
+
 TEST_F(runHeadless, WinningWithTheDebugKeyPaysAndTheNextLevelFollowsWithTheCoinsStored) {
     auto t = play(R"([
         {"frame": 15, "click": "TapToStartButton"},

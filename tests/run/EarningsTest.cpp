@@ -1,6 +1,7 @@
 // What a run pays: the fail earnings, the win reward, the end-panel buttons that store them and the
 // interstitial that follows every other run.
 #include "run/RunFixture.h"
+#include "ui/CountUp.h"
 
 namespace {
 
@@ -92,10 +93,15 @@ TEST_P(runWinReward, OpensTheWinPanelASecondAfterTheFinishWithTheReward) {
     EXPECT_EQ(textOf("WinWinnerValue"), std::to_string(c.winner));
     EXPECT_EQ(textOf("WinLevelValue"), std::to_string(c.damage));
     EXPECT_EQ(textOf("WinMultiplierValue"), c.multiplier);
-    EXPECT_EQ(textOf("WinEarnedValue"), std::to_string(c.reward));
+    // The figure counts up to the reward over a second.
+    CountUp* count = engine->findObject("WinEarnedValue")->getComponent<CountUp>();
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->target(), c.reward);
     EXPECT_EQ(ui().totalMoneyEarned, c.reward);
     EXPECT_TRUE(shown("WinRewardPage"));
     EXPECT_FALSE(shown("WinLeaderboardPage"));
+    frames(60);
+    EXPECT_EQ(textOf("WinEarnedValue"), std::to_string(c.reward));
 }
 
 INSTANTIATE_TEST_SUITE_P(run, runWinReward,

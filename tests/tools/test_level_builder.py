@@ -177,6 +177,36 @@ class Build(unittest.TestCase):
         level = named(scene, "Level")["components"][0]
         self.assertEqual(level["fuelTimeMax"], 40)
 
+    def test_fences_stand_off_the_road_without_colliders_and_keep_clear_of_drops_and_objects(self):
+        desc = copy.deepcopy(BASE)
+        desc["fences"] = {"runs": [[0, 150]]}
+        desc["place"].append({"kind": "rock", "at": 20, "offset": 6})
+        scene, course = lb.build(desc)
+        t = dict(lb.TERRAIN_DEFAULTS, **desc["terrain"])
+        fences = [o for o in scene["objects"] if o.get("template") == lb.FENCE_TEMPLATE]
+        self.assertGreater(len(fences), 20)
+        with open(os.path.join(ROOT, "assets", lb.FENCE_TEMPLATE)) as f:
+            self.assertNotIn("Collider", json.dumps(json.load(f)), "looks only")
+        half_road = lb.ROAD_DEFAULTS["width"] / 2
+        for o in fences:
+            x, _, z = o["position"]
+            s, offset = course.nearest(x, z)
+            self.assertGreater(abs(offset), half_road + 1, o["name"])
+            self.assertEqual(lb.drop_depth(t, s, offset), 0, o["name"])
+            rock_x, rock_z, _ = course.place(20, 6)
+            self.assertGreater(math.hypot(x - rock_x, z - rock_z), lb.FENCE_CLEAR - 0.01, o["name"])
+        self.assertEqual(lb.build(dict(desc, fences={"runs": []}))[0]["objects"].count(fences[0]), 0)
+
+    def test_the_finish_is_an_arch_over_the_road_whose_banner_is_the_marker(self):
+        scene, _ = lb.build(copy.deepcopy(BASE))
+        finish = named(scene, "Finish")
+        target = finish["components"][0]
+        self.assertEqual(target["rendererObj"], "FinishMarker")
+        looks = {c["name"]: c["components"][0].get("model") for c in finish["children"]}
+        self.assertEqual(looks["FinishArch"], "models/finish_arch.gltf")
+        self.assertEqual(looks["FinishMarker"], "models/finish_banner.gltf")
+        self.assertEqual(finish["components"][1]["size"], [30, 6, 2], "the trigger keeps its size")
+
     def test_bad_entries_are_refused_with_a_message_that_names_them(self):
         cases = [
             (lambda d: d["place"].append({"kind": "lava", "at": 10}), "unknown kind 'lava'"),

@@ -44,7 +44,16 @@ Caches& caches() {
     return c;
 }
 
+QuietReads& quiet() {
+    thread_local QuietReads q;
+    return q;
+}
+
 void report(const std::vector<LoadError>& errors) {
+    if (quiet().active) {
+        quiet().failed = quiet().failed || !errors.empty();
+        return;
+    }
     auto& c = caches();
     {
         std::lock_guard lock(c.mutex);
@@ -311,10 +320,45 @@ std::shared_ptr<void> loadAssetRecord(const std::string& path, const TypeInfo& i
     readRecord(rec.get(), info, j, sub, {"type"});
     sub.resolveDeferred();
     report(errors);
+    if (quiet().active && !errors.empty()) return rec;
     auto& c = caches();
     std::lock_guard lock(c.mutex);
     c.records[key] = rec;
     return rec;
+}
+
+void preloadAssetRecord(const std::string& path, const TypeInfo& info,
+                        const std::function<std::shared_ptr<void>()>& make) {
+    const std::string key = info.name + "\n" + path;
+    {
+        auto& c = caches();
+        std::lock_guard lock(c.mutex);
+        if (c.records.count(key)) return;
+    }
+    Json j;
+    LoadError err;
+    if (!readJsonAsset(path, j, err)) return;
+    if (j.is_object() && j.contains("type") && j["type"] != info.name) return;
+    QuietReads& q = quiet();
+    const QuietReads saved = q;
+    q = {true, false};
+    std::vector<LoadError> errors;
+    LoadContext sub(path, errors);
+    auto rec = make();
+    readRecord(rec.get(), info, j, sub, {"type"});
+    sub.resolveDeferred();
+    const bool clean = errors.empty() && !q.failed;
+    q = saved;
+    if (!clean) return;
+    auto& c = caches();
+    std::lock_guard lock(c.mutex);
+    c.records.emplace(key, rec);  // a read by the main thread meanwhile stands
+}
+
+void preloadFields(const TypeInfo& info, const Json& j) {
+    if (!j.is_object()) return;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (const FieldInfo* f = info.field(it.key()); f && f->preload) f->preload(it.value());
 }
 
 }  // namespace rut

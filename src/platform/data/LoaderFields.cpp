@@ -218,9 +218,26 @@ void FieldTraits<AnimationCurve>::read(AnimationCurve& m, const Json& j, LoadCon
     LoadContext sub(path, errors);
     readCurveInline(m, doc, sub);
     report(errors);
+    if (quiet().active && !errors.empty()) return;
     auto& c = caches();
     std::lock_guard lock(c.mutex);
     c.curves[path] = m;
+}
+
+void preloadCurve(const std::string& path) {
+    {
+        auto& c = caches();
+        std::lock_guard lock(c.mutex);
+        if (c.curves.count(path)) return;
+    }
+    QuietReads& q = quiet();
+    const QuietReads saved = q;
+    q = {true, false};
+    std::vector<LoadError> errors;
+    LoadContext ctx(path, errors);
+    AnimationCurve curve;
+    FieldTraits<AnimationCurve>::read(curve, Json(path), ctx);
+    q = saved;
 }
 
 void FieldTraits<Sprite>::read(Sprite& m, const Json& j, LoadContext& ctx) {

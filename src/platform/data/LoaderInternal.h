@@ -27,7 +27,15 @@ struct Caches {
 };
 Caches& caches();
 
-// Records the errors among the recent ones and logs them.
+// Set while the loader's worker reads assets ahead of a build: errors are not reported there but
+// noted, so nothing that read with errors is cached and the build reads and reports it.
+struct QuietReads {
+    bool active = false;
+    bool failed = false;
+};
+QuietReads& quiet();
+
+// Records the errors among the recent ones and logs them (while quiet, only notes that there were).
 void report(const std::vector<LoadError>& errors);
 
 // A data file's JSON, or the error naming the file, where in it reading stopped and why.

@@ -1,4 +1,5 @@
 // Building objects, templates and scenes from their JSON.
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -232,6 +233,46 @@ struct JsonScene : ParsedScene {
     Json doc;
 };
 
+// The data assets a scene's components name (clips, curves, catalogues), read into the cache on
+// the loader's worker so the build on the main thread finds them there. Templates the scene uses
+// are walked too; one that cannot be read is left for the build to report.
+void preloadNode(const Json& node, std::vector<std::string>& templatesSeen) {
+    if (!node.is_object()) return;
+    if (auto t = node.find("template"); t != node.end()) {
+        if (!t->is_string()) return;
+        const std::string path = t->get<std::string>();
+        if (std::find(templatesSeen.begin(), templatesSeen.end(), path) != templatesSeen.end()) return;
+        templatesSeen.push_back(path);
+        std::shared_ptr<const TemplateDoc> doc;
+        {
+            auto& c = caches();
+            std::lock_guard lock(c.mutex);
+            if (auto it = c.templates.find(path); it != c.templates.end()) doc = it->second;
+        }
+        if (!doc) {
+            auto fresh = std::make_shared<TemplateDoc>();
+            LoadError err;
+            if (!readJsonAsset(path, fresh->root, err) || !fresh->root.is_object()) return;
+            auto& c = caches();
+            std::lock_guard lock(c.mutex);
+            doc = c.templates.emplace(path, fresh).first->second;
+        }
+        if (doc) preloadNode(doc->root, templatesSeen);
+        return;
+    }
+    if (auto comps = node.find("components"); comps != node.end() && comps->is_array()) {
+        for (const Json& c : *comps) {
+            if (!c.is_object()) continue;
+            auto type = c.find("type");
+            if (type == c.end() || !type->is_string()) continue;
+            if (const TypeInfo* info = TypeRegistry::instance().find(type->get<std::string>()))
+                preloadFields(*info, c);
+        }
+    }
+    if (auto kids = node.find("children"); kids != node.end() && kids->is_array())
+        for (const Json& k : *kids) preloadNode(k, templatesSeen);
+}
+
 }  // namespace
 
 namespace loader {
@@ -322,6 +363,8 @@ std::shared_ptr<ParsedScene> JsonSceneSource::parse(const std::string& path, std
         error = path + ": a scene file is {\"objects\": [...]}";
         return nullptr;
     }
+    std::vector<std::string> templatesSeen;
+    for (const Json& o : s->doc["objects"]) preloadNode(o, templatesSeen);
     return s;
 }
 

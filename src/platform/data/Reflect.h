@@ -41,11 +41,17 @@ class LoadContext;
 struct FieldInfo {
     std::string name;
     std::function<void(void* obj, const Json& j, LoadContext& ctx)> read;
+    // Reads the data assets the field's JSON names into the cache, off the main thread (null for
+    // kinds that name none). Quiet: what fails is left for the main thread to read and report.
+    void (*preload)(const Json& j) = nullptr;
+    // Reading the field touches nothing but the value itself (no templates, no objects).
+    bool pure = true;
 };
 
 struct TypeInfo {
     std::string name;
     std::vector<FieldInfo> fields;
+    bool pure = true;  // every field is
     std::vector<MethodInfo> methods;
     std::function<std::unique_ptr<Component>()> createComponent;  // components only
 
@@ -319,6 +325,88 @@ struct FieldTraits<R, std::enable_if_t<Reflected<R> && !std::is_base_of_v<Compon
 };
 
 // ---------------------------------------------------------------------------------------------
+// Reading data assets ahead, on the loader's worker
+
+// Reads a record asset into the cache unless it is there; a record that fails to read, or reads
+// with errors, is left out so the main thread's read reports them as ever.
+void preloadAssetRecord(const std::string& path, const TypeInfo& info,
+                        const std::function<std::shared_ptr<void>()>& make);
+void preloadCurve(const std::string& path);
+// The fields of one record or component in its JSON.
+void preloadFields(const TypeInfo& info, const Json& j);
+
+template <class M>
+struct FieldNature {
+    static bool pure() { return true; }
+    static constexpr bool reads = false;
+    static constexpr void (*preload)(const Json&) = nullptr;
+};
+template <>
+struct FieldNature<Template> {
+    static bool pure() { return false; }
+    static constexpr bool reads = false;
+    static constexpr void (*preload)(const Json&) = nullptr;
+};
+template <>
+struct FieldNature<CallList> {
+    static bool pure() { return false; }
+    static constexpr bool reads = false;
+    static constexpr void (*preload)(const Json&) = nullptr;
+};
+template <class T>
+struct FieldNature<Ref<T>> {
+    static bool pure() { return false; }
+    static constexpr bool reads = false;
+    static constexpr void (*preload)(const Json&) = nullptr;
+};
+template <>
+struct FieldNature<AnimationCurve> {
+    static bool pure() { return true; }
+    static void load(const Json& j) {
+        if (j.is_string()) preloadCurve(j.get<std::string>());
+    }
+    static constexpr bool reads = true;
+    static constexpr void (*preload)(const Json&) = &load;
+};
+template <class M>
+struct FieldNature<std::vector<M>> {
+    static bool pure() { return FieldNature<M>::pure(); }
+    static void load(const Json& j) {
+        if (j.is_array())
+            for (const Json& e : j) FieldNature<M>::preload(e);
+    }
+    static constexpr bool reads = FieldNature<M>::reads;
+    static constexpr void (*preload)(const Json&) = reads ? &load : nullptr;
+};
+template <class M, size_t N>
+struct FieldNature<std::array<M, N>> : FieldNature<std::vector<M>> {};
+template <class T>
+    requires Reflected<T>
+struct FieldNature<std::shared_ptr<T>> {
+    static bool pure() { return true; }  // what it reads is its own file
+    static void load(const Json& j);
+    static constexpr bool reads = true;
+    static constexpr void (*preload)(const Json&) = &load;
+};
+template <class R>
+    requires(Reflected<R> && !std::is_base_of_v<Component, R>)
+struct FieldNature<R> {
+    static bool pure() { return typeInfoOf<R>().pure; }
+    static void load(const Json& j) { preloadFields(typeInfoOf<R>(), j); }
+    static constexpr bool reads = true;
+    static constexpr void (*preload)(const Json&) = &load;
+};
+
+template <class T>
+    requires Reflected<T>
+void FieldNature<std::shared_ptr<T>>::load(const Json& j) {
+    // Only records whose reading has no side effects are read ahead; the rest wait for the build.
+    if (j.is_string() && typeInfoOf<T>().pure)
+        preloadAssetRecord(j.get<std::string>(), typeInfoOf<T>(),
+                           [] { return std::static_pointer_cast<void>(std::make_shared<T>()); });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Building type descriptions
 
 template <class T>
@@ -329,9 +417,12 @@ public:
     template <class M, class C>
         requires std::is_base_of_v<C, T>
     TypeBuilder& field(const char* name, M C::*member) {
-        info_.fields.push_back({name, [member](void* obj, const Json& j, LoadContext& ctx) {
+        info_.fields.push_back({name,
+                                [member](void* obj, const Json& j, LoadContext& ctx) {
                                     readField(static_cast<T*>(obj)->*member, j, ctx);
-                                }});
+                                },
+                                FieldNature<M>::preload, FieldNature<M>::pure()});
+        info_.pure = info_.pure && FieldNature<M>::pure();
         return *this;
     }
 
@@ -367,10 +458,13 @@ public:
         const TypeInfo& b = typeInfoOf<B>();
         for (auto& f : b.fields) {
             auto read = f.read;
-            info_.fields.push_back({f.name, [read](void* obj, const Json& j, LoadContext& ctx) {
+            info_.fields.push_back({f.name,
+                                    [read](void* obj, const Json& j, LoadContext& ctx) {
                                         read(static_cast<B*>(static_cast<T*>(obj)), j, ctx);
-                                    }});
+                                    },
+                                    f.preload, f.pure});
         }
+        info_.pure = info_.pure && b.pure;
         for (auto& m : b.methods) info_.methods.push_back(m);
         return *this;
     }
