@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <filesystem>
 
@@ -26,6 +27,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+
+// CPU time of the whole process, every thread: on a shared machine the work the frame costs, where
+// the wall time also counts waiting for cores.
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 bool ensureDisplay(std::string& error) {
     static rut::VirtualDisplay display;
@@ -134,7 +143,7 @@ void levelInPlay(benchmark::State& state, bool standIn, float renderScale = 1.0f
             60, actions, error);
         ScriptRunner script(std::move(actions));
         long long frame = 0;
-        double game = 0, render = 0, swap = 0;
+        double game = 0, render = 0, swap = 0, cpu = 0;
         const auto step = [&] {
             ++frame;
             window->pollEvents();
@@ -154,7 +163,9 @@ void levelInPlay(benchmark::State& state, bool standIn, float renderScale = 1.0f
         if (standIn) addStandInWorld();
         step();
         for (auto _ : state) {
+            const double c0 = processCpuSeconds();
             const auto [g, r, total, s] = step();
+            cpu += processCpuSeconds() - c0;
             game += g;
             render += r;
             swap += s;
@@ -163,6 +174,7 @@ void levelInPlay(benchmark::State& state, bool standIn, float renderScale = 1.0f
         const double n = static_cast<double>(state.iterations());
         state.counters["game_ms"] = game * 1e3 / n;
         state.counters["render_ms"] = render * 1e3 / n;
+        state.counters["cpu_all_threads_ms"] = cpu * 1e3 / n;
         state.counters["swap_ms"] = swap * 1e3 / n;  // of render_ms: the picture's trip to the X server
         state.counters["render_over_game"] = game > 0 ? render / game : 0;
         state.counters["draw_calls"] = renderer.counters().drawCalls;

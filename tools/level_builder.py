@@ -96,6 +96,7 @@ FLOOR_BELOW = 6.0
 FENCE_TEMPLATE = "templates/course/Fence.json"
 FENCE_PANEL = 6.0
 FENCE_CLEAR = 4.0
+RIVAL_CLEAR = 2.5  # from the rival's path: half its width and some
 FENCE_DEFAULTS = {"margin": 2.5, "runs": [[3, 21], [-21, -3]]}
 
 
@@ -368,10 +369,31 @@ def finish(t, course):
                           "components": [{"type": "ParticleSystem", "duration": 1.5}]}]}
 
 
+def rival_path(desc):
+    """The rival's recorded drive as ground points, where its clip has been recorded already
+    (tools/record_rivals drives the built level; fences change nothing it meets)."""
+    try:
+        with open("assets/" + desc["rival"]["controller"]) as f:
+            slots = json.load(f)["clips"]
+        with open("assets/" + slots[0]["clip"]) as f:
+            track = json.load(f)["tracks"][0]
+    except (OSError, KeyError, IndexError, ValueError):
+        return []
+    base = desc["rival"].get("position", [0, 0, 0])
+    return [(base[0] + k[1], base[2] + k[3]) for k in track.get("position", [])]
+
+
+def segment_distance(px, pz, x0, z0, x1, z1):
+    sx, sz = x1 - x0, z1 - z0
+    ll = sx * sx + sz * sz
+    t = 0.0 if ll == 0 else max(0.0, min(1.0, ((px - x0) * sx + (pz - z0) * sz) / ll))
+    return math.hypot(px - (x0 + sx * t), pz - (z0 + sz * t))
+
+
 def fences(t, course, road_desc, desc):
     """Rail fences along both sides of the road after the start and before the finish, as looks
     only: no colliders, beyond the road's edge, and left out where the ground falls away into a
-    drop or a course object or coin stands near."""
+    drop, a course object or coin stands near, or the rival's recorded drive passes."""
     f = dict(FENCE_DEFAULTS, **desc.get("fences", {}))
     if not f["runs"]:
         return []
@@ -382,6 +404,7 @@ def fences(t, course, road_desc, desc):
                                          for c in desc.get("coins", [])]:
         x, z, _ = course.place(item["at"], item.get("offset", 0.0))
         taken.append((x, z))
+    rival = rival_path(desc)
     out = []
     for k, (a, b) in enumerate(runs):
         a, b = max(0.0, a), min(course.length, b)
@@ -395,6 +418,9 @@ def fences(t, course, road_desc, desc):
                 (x0, z0, _), (x1, z1, _) = ends
                 mx, mz = (x0 + x1) / 2, (z0 + z1) / 2
                 if any((px - mx) ** 2 + (pz - mz) ** 2 < FENCE_CLEAR ** 2 for px, pz in taken):
+                    continue
+                # The rival has no colliders and would drive through a fence in its way.
+                if any(segment_distance(px, pz, x0, z0, x1, z1) < RIVAL_CLEAR for px, pz in rival):
                     continue
                 h0, h1 = ground_height(t, course, x0, z0), ground_height(t, course, x1, z1)
                 length = math.hypot(x1 - x0, z1 - z0)

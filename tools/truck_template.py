@@ -122,6 +122,13 @@ VARIANTS = [
 ]
 
 
+# The rival's truck (templates/course/RivalCar.json, looks only): red like no variant, with a white
+# stripe and a light bar, on Gritter wheels.
+RIVAL_LOOKS = Looks(body="#c62828", cabin="#263238", bumper="#2a2a2a", lights="#fff3b0", stripe="#f2f2f2")
+RIVAL_MODEL = "models/cars/Rival.gltf"
+RIVAL_WHEEL = "Gritter"
+
+
 def variant_file(car, variant, file):
     return file or f"{car}_{variant}.json"
 

@@ -185,6 +185,8 @@ class Build(unittest.TestCase):
         t = dict(lb.TERRAIN_DEFAULTS, **desc["terrain"])
         fences = [o for o in scene["objects"] if o.get("template") == lb.FENCE_TEMPLATE]
         self.assertGreater(len(fences), 20)
+        rival = lb.rival_path(desc)
+        self.assertTrue(rival, "the rival's recorded drive is read")
         with open(os.path.join(ROOT, "assets", lb.FENCE_TEMPLATE)) as f:
             self.assertNotIn("Collider", json.dumps(json.load(f)), "looks only")
         half_road = lb.ROAD_DEFAULTS["width"] / 2
@@ -195,6 +197,8 @@ class Build(unittest.TestCase):
             self.assertEqual(lb.drop_depth(t, s, offset), 0, o["name"])
             rock_x, rock_z, _ = course.place(20, 6)
             self.assertGreater(math.hypot(x - rock_x, z - rock_z), lb.FENCE_CLEAR - 0.01, o["name"])
+            for px, pz in rival:
+                self.assertGreater(math.hypot(x - px, z - pz), lb.RIVAL_CLEAR - 0.01, o["name"])
         self.assertEqual(lb.build(dict(desc, fences={"runs": []}))[0]["objects"].count(fences[0]), 0)
 
     def test_the_finish_is_an_arch_over_the_road_whose_banner_is_the_marker(self):

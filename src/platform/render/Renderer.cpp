@@ -88,7 +88,9 @@ struct GlRenderer::Impl {
         const Look lk = lookOf(s);
         gl::ClearColor(lk.sky.r, lk.sky.g, lk.sky.b, 1);
         gl::DepthMask(GL_TRUE);
-        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // With a camera the sky covers every pixel of the 3D view, and a scaled view's stretch covers
+        // the window: only depth needs clearing, and only where the world is drawn.
+        if (!s.camera) gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (s.camera) {
             const float scale = target.effectiveScale();
             const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale))),
@@ -99,7 +101,7 @@ struct GlRenderer::Impl {
             shadowMapUsed = wantShadowMap(scale) && shadowMap->draw(s, *s.camera, w, h, lk.toSun);
             if (shadowMapUsed) gl::Viewport(0, 0, w, h);
             const bool scaled = scale < 0.999f && target.bind(sw, sh);
-            if (scaled) gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            gl::Clear(GL_DEPTH_BUFFER_BIT);
             const int vw = scaled ? sw : w, vh = scaled ? sh : h;
             ui->drawBackdrop(skyVertices(*s.camera, vw, vh, lk), vw, vh);
             world->draw(s, *s.camera, vw, vh, lk, shadowMapUsed ? shadowMap.get() : nullptr);

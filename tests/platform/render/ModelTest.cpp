@@ -192,7 +192,7 @@ TEST_F(ModelTest, TheFinishArchSpansTheRoadWithAChequeredBanner) {
     const float at = 20;
     drawn(modelOf(*arch), {0, 0, at});
     drawn(modelOf(*banner), {0, 0, at});
-    const rut::Camera& cam = camera({0, 2, at - 30}, {0, 3, at});
+    const rut::Camera& cam = camera({0, 2.5f, at - 45}, {0, 3, at});
     const rut::Bitmap shot = frames(2);
 
     const Vector3 left = cam.worldToScreenPoint({-width / 2, 0, at});
