@@ -17,7 +17,7 @@ namespace {
 
 using bench::Game;
 using clk = std::chrono::steady_clock;
-constexpr int kFrames = 240;
+constexpr int kFrames = 300;
 
 int propsIn(rut::Engine& e) {
     return static_cast<int>(e.findObjectsOfType<Agac>().size() + e.findObjectsOfType<Fracture>().size());
@@ -66,15 +66,18 @@ Cost frameMicros(int props) {
             (threadMicros() - c0) / kFrames};
 }
 
+// Besides the means, the ratio of the quickest round of each size: other work on a shared machine
+// only ever adds time, so the minimum is the steadier figure.
 void BM_IdlePropsOnLevel1(benchmark::State& state) {
     const int sizes[] = {4, 32, 128};
-    std::map<int, Cost> total;
+    std::map<int, Cost> total, best;
     int rounds = 0;
     for (auto _ : state) {
         for (int n : sizes) {
             const Cost c = frameMicros(n);
             total[n].wall += c.wall;
             total[n].cpu += c.cpu;
+            if (rounds == 0 || c.cpu < best[n].cpu) best[n].cpu = c.cpu;
         }
         ++rounds;
     }
@@ -82,12 +85,14 @@ void BM_IdlePropsOnLevel1(benchmark::State& state) {
         state.counters["us_per_frame_" + std::to_string(n)] = total[n].wall / rounds;
         state.counters["cpu_us_per_frame_" + std::to_string(n)] = total[n].cpu / rounds;
     }
-    const auto ratio = [&](int n, double Cost::*m) { return total[4].*m > 0 ? total[n].*m / total[4].*m : 0; };
-    state.counters["ratio_128_over_4"] = ratio(128, &Cost::wall);
-    state.counters["ratio_32_over_4"] = ratio(32, &Cost::wall);
-    state.counters["cpu_ratio_128_over_4"] = ratio(128, &Cost::cpu);
-    state.counters["cpu_ratio_32_over_4"] = ratio(32, &Cost::cpu);
+    const auto ratio = [](std::map<int, Cost>& m, int n, double Cost::*f) { return m[4].*f > 0 ? m[n].*f / m[4].*f : 0; };
+    state.counters["ratio_128_over_4"] = ratio(total, 128, &Cost::wall);
+    state.counters["ratio_32_over_4"] = ratio(total, 32, &Cost::wall);
+    state.counters["cpu_ratio_128_over_4"] = ratio(total, 128, &Cost::cpu);
+    state.counters["cpu_ratio_32_over_4"] = ratio(total, 32, &Cost::cpu);
+    state.counters["best_cpu_ratio_128_over_4"] = ratio(best, 128, &Cost::cpu);
+    state.counters["best_cpu_ratio_32_over_4"] = ratio(best, 32, &Cost::cpu);
 }
-BENCHMARK(BM_IdlePropsOnLevel1)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdlePropsOnLevel1)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
