@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 
 #include "GameBench.h"
@@ -16,6 +17,7 @@ namespace {
 
 using bench::Game;
 using clk = std::chrono::steady_clock;
+constexpr int kFrames = 300;
 
 int propsIn(rut::Engine& e) {
     return static_cast<int>(e.findObjectsOfType<Agac>().size() + e.findObjectsOfType<Fracture>().size());
@@ -40,28 +42,57 @@ void addProps(Game& g, int total) {
     }
 }
 
-double frameMicros(int props) {
+// Main-thread CPU time besides wall time: the machine is shared, and a descheduled thread's wait
+// is not the props' cost.
+double threadMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+struct Cost {
+    double wall = 0, cpu = 0;
+};
+
+Cost frameMicros(int props) {
     Game g(0);
     addProps(g, props);
     // New props are awake; after two seconds unmoved they sleep, as the level's own have by now.
     g.frames(150);
-    auto t0 = clk::now();
-    g.frames(120);
-    return std::chrono::duration<double, std::micro>(clk::now() - t0).count() / 120.0;
+    const auto t0 = clk::now();
+    const double c0 = threadMicros();
+    g.frames(kFrames);
+    return {std::chrono::duration<double, std::micro>(clk::now() - t0).count() / kFrames,
+            (threadMicros() - c0) / kFrames};
 }
 
+// Besides the means, the ratio of the quickest round of each size: other work on a shared machine
+// only ever adds time, so the minimum is the steadier figure.
 void BM_IdlePropsOnLevel1(benchmark::State& state) {
     const int sizes[] = {4, 32, 128};
-    std::map<int, double> total;
+    std::map<int, Cost> total, best;
     int rounds = 0;
     for (auto _ : state) {
-        for (int n : sizes) total[n] += frameMicros(n);
+        for (int n : sizes) {
+            const Cost c = frameMicros(n);
+            total[n].wall += c.wall;
+            total[n].cpu += c.cpu;
+            if (rounds == 0 || c.cpu < best[n].cpu) best[n].cpu = c.cpu;
+        }
         ++rounds;
     }
-    for (int n : sizes) state.counters["us_per_frame_" + std::to_string(n)] = total[n] / rounds;
-    state.counters["ratio_128_over_4"] = total[4] > 0 ? total[128] / total[4] : 0;
-    state.counters["ratio_32_over_4"] = total[4] > 0 ? total[32] / total[4] : 0;
+    for (int n : sizes) {
+        state.counters["us_per_frame_" + std::to_string(n)] = total[n].wall / rounds;
+        state.counters["cpu_us_per_frame_" + std::to_string(n)] = total[n].cpu / rounds;
+    }
+    const auto ratio = [](std::map<int, Cost>& m, int n, double Cost::*f) { return m[4].*f > 0 ? m[n].*f / m[4].*f : 0; };
+    state.counters["ratio_128_over_4"] = ratio(total, 128, &Cost::wall);
+    state.counters["ratio_32_over_4"] = ratio(total, 32, &Cost::wall);
+    state.counters["cpu_ratio_128_over_4"] = ratio(total, 128, &Cost::cpu);
+    state.counters["cpu_ratio_32_over_4"] = ratio(total, 32, &Cost::cpu);
+    state.counters["best_cpu_ratio_128_over_4"] = ratio(best, 128, &Cost::cpu);
+    state.counters["best_cpu_ratio_32_over_4"] = ratio(best, 32, &Cost::cpu);
 }
-BENCHMARK(BM_IdlePropsOnLevel1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdlePropsOnLevel1)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Loading a level. Cold: the asset caches are emptied before every load, so each one reads its
 // templates, clips, curves and catalogues as the game's first visit does. A load (parse, build,
-// activate) against reading and parsing the scene file's JSON alone; and, during the game, the
+// activate) against reading and parsing the scene file's JSON alone, and against every JSON file
+// the load reads; and, during the game, the
 // main thread's work in each frame of an asynchronous level load.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -69,17 +70,48 @@ void BM_LoadLevelSceneCold(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLevelSceneCold)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Both in one run, alternating, so the ratio is not skewed by the machine's state.
+// Reading and parsing every JSON file a cold load reads (the scene, its templates, clips, curves
+// and records), as the loader names them.
+std::vector<std::string> filesReadBy(rut::Engine& e) {
+    std::vector<std::string> files;
+    rut::Assets::clearCache();
+    rut::Assets::recordReads(&files);
+    e.loadSceneNow(0);
+    rut::Assets::recordReads(nullptr);
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+double parseAll(const std::vector<std::string>& files) {
+    auto t0 = clk::now();
+    for (const std::string& f : files) {
+        std::string text, why;
+        rut::Assets::readText(f, text, why);
+        auto doc = nlohmann::json::parse(text, nullptr, false);
+        benchmark::DoNotOptimize(doc);
+    }
+    return std::chrono::duration<double>(clk::now() - t0).count();
+}
+
+// All in one run, alternating, so the ratios are not skewed by the machine's state. `ratio` is the
+// load against the scene file's own parse; `ratio_all_json` against parsing every file it reads.
 void BM_LoadOverParseRatioCold(benchmark::State& state) {
     World w;
-    double parse = 0, load = 0;
+    const std::vector<std::string> files = filesReadBy(*w.engine);
+    double parse = 0, all = 0, load = 0;
     for (auto _ : state) {
         parse += parseOnce();
+        all += parseAll(files);
         load += loadOnce(*w.engine);
     }
-    state.counters["parse_ms"] = benchmark::Counter(parse * 1e3 / static_cast<double>(state.iterations()));
-    state.counters["load_ms"] = benchmark::Counter(load * 1e3 / static_cast<double>(state.iterations()));
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["parse_ms"] = benchmark::Counter(parse * 1e3 / n);
+    state.counters["parse_all_json_ms"] = benchmark::Counter(all * 1e3 / n);
+    state.counters["files_read"] = benchmark::Counter(static_cast<double>(files.size()));
+    state.counters["load_ms"] = benchmark::Counter(load * 1e3 / n);
     state.counters["ratio"] = benchmark::Counter(parse > 0 ? load / parse : 0);
+    state.counters["ratio_all_json"] = benchmark::Counter(all > 0 ? load / all : 0);
 }
 BENCHMARK(BM_LoadOverParseRatioCold)->Unit(benchmark::kMillisecond);
 

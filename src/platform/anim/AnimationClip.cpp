@@ -1,6 +1,10 @@
 #include "platform/anim/AnimationClip.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace rut {
 
@@ -29,6 +33,169 @@ auto keyAfter(const std::vector<K>& keys, float time) {
     return std::upper_bound(keys.begin(), keys.end(), time, [](float t, const K& k) { return t < k.time; });
 }
 
+// A clip file's text read straight into the clip: a recorded clip is hundreds of kilobytes of key
+// numbers, and building a JSON document of them first costs several times the read. Only the form
+// the writers produce is taken (the known fields once each, plain strings, JSON numbers, keys of the
+// right length); anything else returns false and the general reader reads the file and reports.
+class ClipText {
+public:
+    explicit ClipText(std::string_view t) : t_(t) {}
+
+    bool clip(AnimationClip& c) {
+        bool seenType = false, seenRate = false, seenLength = false, seenTracks = false;
+        if (!object([&](std::string_view key) {
+                if (key == "type") {
+                    std::string_view v;
+                    return once(seenType) && string(v) && v == AnimationClip::kTypeName;
+                }
+                if (key == "frameRate") return once(seenRate) && number(c.frameRate);
+                if (key == "length") return once(seenLength) && number(c.length);
+                if (key == "tracks")
+                    return once(seenTracks) && array([&] { return track(c.tracks.emplace_back()); });
+                return false;
+            }))
+            return false;
+        space();
+        return p_ == t_.size();
+    }
+
+private:
+    static bool once(bool& seen) { return !std::exchange(seen, true); }
+
+    bool track(TransformTrack& tr) {
+        bool seenPath = false, seenPos = false, seenRot = false, seenScale = false;
+        return object([&](std::string_view key) {
+            if (key == "path") {
+                std::string_view v;
+                if (!once(seenPath) || !string(v)) return false;
+                tr.path = v;
+                return true;
+            }
+            if (key == "position") return once(seenPos) && vectorKeys(tr.position);
+            if (key == "scale") return once(seenScale) && vectorKeys(tr.scale);
+            if (key == "rotation")
+                return once(seenRot) && array([&] {
+                           float v[5];
+                           size_t n = 0;
+                           if (!numbers(v, 5, n) || n < 4) return false;
+                           RotationKey& k = tr.rotation.emplace_back();
+                           k.time = v[0];
+                           k.value = n == 5 ? Quaternion{v[1], v[2], v[3], v[4]}.normalized()
+                                            : Quaternion::euler(v[1], v[2], v[3]);
+                           return true;
+                       });
+            return false;
+        });
+    }
+
+    bool vectorKeys(std::vector<VectorKey>& keys) {
+        return array([&] {
+            float v[4];
+            size_t n = 0;
+            if (!numbers(v, 4, n) || n != 4) return false;
+            keys.push_back({v[0], {v[1], v[2], v[3]}});
+            return true;
+        });
+    }
+
+    // [n, n, ...] of at most `max` numbers.
+    bool numbers(float* out, size_t max, size_t& n) {
+        n = 0;
+        return array([&] { return n < max && number(out[n++]); });
+    }
+
+    void space() {
+        while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\n' || t_[p_] == '\r' || t_[p_] == '\t')) ++p_;
+    }
+    bool take(char ch) {
+        space();
+        if (p_ >= t_.size() || t_[p_] != ch) return false;
+        ++p_;
+        return true;
+    }
+    bool peek(char ch) {
+        space();
+        return p_ < t_.size() && t_[p_] == ch;
+    }
+
+    template <class F>
+    bool array(F&& item) {
+        if (!take('[')) return false;
+        if (take(']')) return true;
+        do {
+            if (!item()) return false;
+        } while (take(','));
+        return take(']');
+    }
+
+    template <class F>
+    bool object(F&& member) {
+        if (!take('{')) return false;
+        if (take('}')) return true;
+        do {
+            std::string_view key;
+            if (!string(key) || !take(':') || !member(key)) return false;
+        } while (take(','));
+        return take('}');
+    }
+
+    // Plain strings only: escapes, control characters and non-ASCII text go to the general reader.
+    bool string(std::string_view& out) {
+        if (!take('"')) return false;
+        const size_t start = p_;
+        while (p_ < t_.size() && t_[p_] != '"') {
+            const auto ch = static_cast<unsigned char>(t_[p_]);
+            if (ch == '\\' || ch < 0x20 || ch >= 0x80) return false;
+            ++p_;
+        }
+        if (p_ >= t_.size()) return false;
+        out = t_.substr(start, p_ - start);
+        ++p_;
+        return true;
+    }
+
+    // A JSON number, converted as the general reader does: to double, then to float. Integers long
+    // enough to be read differently by it are left to it.
+    bool number(float& out) {
+        space();
+        const size_t start = p_;
+        const auto digit = [&] { return p_ < t_.size() && t_[p_] >= '0' && t_[p_] <= '9'; };
+        const auto digits = [&] {
+            const size_t d = p_;
+            while (digit()) ++p_;
+            return p_ > d;
+        };
+        if (p_ < t_.size() && t_[p_] == '-') ++p_;
+        if (p_ < t_.size() && t_[p_] == '0')
+            ++p_;
+        else if (!digits())
+            return false;
+        bool integer = true;
+        if (p_ < t_.size() && t_[p_] == '.') {
+            ++p_;
+            integer = false;
+            if (!digits()) return false;
+        }
+        if (p_ < t_.size() && (t_[p_] == 'e' || t_[p_] == 'E')) {
+            ++p_;
+            integer = false;
+            if (p_ < t_.size() && (t_[p_] == '+' || t_[p_] == '-')) ++p_;
+            if (!digits()) return false;
+        }
+        if (integer && p_ - start > 15) return false;
+        double d = 0;
+        const auto [end, ec] = std::from_chars(t_.data() + start, t_.data() + p_, d);
+        if (ec != std::errc() || end != t_.data() + p_ || !std::isfinite(d)) return false;
+        out = static_cast<float>(d);
+        return true;
+    }
+
+    std::string_view t_;
+    size_t p_ = 0;
+};
+
+bool readClipText(AnimationClip& c, std::string_view text) { return ClipText(text).clip(c); }
+
 }  // namespace
 
 void FieldTraits<VectorKey>::read(VectorKey& m, const Json& j, LoadContext& ctx) {
@@ -56,7 +223,8 @@ void TransformTrack::reflect(TypeBuilder<TransformTrack>& t) {
 void AnimationClip::reflect(TypeBuilder<AnimationClip>& t) {
     t.field("frameRate", &AnimationClip::frameRate)
         .field("length", &AnimationClip::length)
-        .field("tracks", &AnimationClip::tracks);
+        .field("tracks", &AnimationClip::tracks)
+        .directRead<readClipText>();
 }
 
 float AnimationClip::duration() const {

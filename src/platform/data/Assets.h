@@ -20,6 +20,9 @@ public:
     static std::filesystem::path resolve(const std::string& assetPath, std::string& why);
     static bool exists(const std::string& assetPath);
     static bool readText(const std::string& assetPath, std::string& out, std::string& why);
+    // Every asset path readText reads from now on, from any thread, is added to `into`; null
+    // stops it. For measuring what a load reads.
+    static void recordReads(std::vector<std::string>* into);
     // Drops cached templates and data assets (tools that rewrite files, tests).
     static void clearCache();
     // Makes asset paths under `prefix` (one or more folders, "/"-separated) read from `dir`

@@ -65,15 +65,20 @@ void report(const std::vector<LoadError>& errors) {
 }
 
 // A data file's JSON, or the error naming the file, where in it reading stopped and why.
-bool readJsonAsset(const std::string& assetPath, Json& out, LoadError& err) {
+bool parseJsonAsset(const std::string& assetPath, const std::string& text, Json& out, LoadError& err) {
     err = {assetPath, "$", ""};
-    std::string text;
-    if (!Assets::readText(assetPath, text, err.reason)) return false;
     JsonTextError je;
     if (parseJsonText(text, out, je)) return true;
     err.jsonPath = je.jsonPath;
     err.reason = "malformed JSON: " + je.reason;
     return false;
+}
+
+bool readJsonAsset(const std::string& assetPath, Json& out, LoadError& err) {
+    err = {assetPath, "$", ""};
+    std::string text;
+    if (!Assets::readText(assetPath, text, err.reason)) return false;
+    return parseJsonAsset(assetPath, text, out, err);
 }
 
 }  // namespace loader
@@ -132,9 +137,30 @@ bool Assets::exists(const std::string& assetPath) {
     return !p.empty() && std::filesystem::is_regular_file(p, ec);
 }
 
+namespace {
+struct ReadLog {
+    std::mutex mutex;
+    std::vector<std::string>* into = nullptr;
+};
+ReadLog& readLog() {
+    static ReadLog log;
+    return log;
+}
+}  // namespace
+
+void Assets::recordReads(std::vector<std::string>* into) {
+    std::lock_guard lock(readLog().mutex);
+    readLog().into = into;
+}
+
 bool Assets::readText(const std::string& assetPath, std::string& out, std::string& why) {
     auto p = resolve(assetPath, why);
     if (p.empty()) return false;
+    {
+        ReadLog& log = readLog();
+        std::lock_guard lock(log.mutex);
+        if (log.into) log.into->push_back(assetPath);
+    }
     std::ifstream in(p, std::ios::binary);
     if (!in) {
         why = "cannot read '" + p.string() + "'";
@@ -285,6 +311,15 @@ std::vector<std::string> TypeRegistry::names() const {
     return out;
 }
 
+namespace {
+std::shared_ptr<void> readDirect(const TypeInfo& info, const std::function<std::shared_ptr<void>()>& make,
+                                 std::string_view text) {
+    if (!info.directRead) return nullptr;
+    auto rec = make();
+    return info.directRead(rec.get(), text) ? rec : nullptr;
+}
+}  // namespace
+
 std::shared_ptr<void> loadAssetRecord(const std::string& path, const TypeInfo& info,
                                       const std::function<std::shared_ptr<void>()>& make, LoadContext& ctx) {
     // Records are untyped in the cache, so the key carries the type: a file read as two types must
@@ -297,7 +332,17 @@ std::shared_ptr<void> loadAssetRecord(const std::string& path, const TypeInfo& i
     }
     Json j;
     LoadError err;
-    if (!readJsonAsset(path, j, err)) {
+    std::string text;
+    err = {path, "$", ""};
+    if (Assets::readText(path, text, err.reason)) {
+        if (auto rec = readDirect(info, make, text)) {
+            auto& c = caches();
+            std::lock_guard lock(c.mutex);
+            c.records[key] = rec;
+            return rec;
+        }
+    }
+    if (!err.reason.empty() || !parseJsonAsset(path, text, j, err)) {
         // The asset's own error says where in it; the field that names it says what it lost.
         if (err.reason.rfind("malformed", 0) == 0) {
             report({err});
@@ -335,9 +380,18 @@ void preloadAssetRecord(const std::string& path, const TypeInfo& info,
         std::lock_guard lock(c.mutex);
         if (c.records.count(key)) return;
     }
+    std::string text;
+    std::string why;
+    if (!Assets::readText(path, text, why)) return;
+    if (auto rec = readDirect(info, make, text)) {
+        auto& c = caches();
+        std::lock_guard lock(c.mutex);
+        c.records.emplace(key, rec);
+        return;
+    }
     Json j;
     LoadError err;
-    if (!readJsonAsset(path, j, err)) return;
+    if (!parseJsonAsset(path, text, j, err)) return;
     if (j.is_object() && j.contains("type") && j["type"] != info.name) return;
     QuietReads& q = quiet();
     const QuietReads saved = q;

@@ -40,6 +40,8 @@ void report(const std::vector<LoadError>& errors);
 
 // A data file's JSON, or the error naming the file, where in it reading stopped and why.
 bool readJsonAsset(const std::string& assetPath, Json& out, LoadError& err);
+// The same for text already read.
+bool parseJsonAsset(const std::string& assetPath, const std::string& text, Json& out, LoadError& err);
 
 // A template that failed to load stays failed until the cache is cleared: reading it again would
 // give the same error once for every copy a level makes. `fresh` says whether this call found out.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct TypeInfo {
     bool pure = true;  // every field is
     std::vector<MethodInfo> methods;
     std::function<std::unique_ptr<Component>()> createComponent;  // components only
+    // Reads a record asset's whole text straight into a fresh record, for large files of numbers;
+    // false on anything it does not expect, and the general reader reads it (and says what is wrong).
+    bool (*directRead)(void* obj, std::string_view text) = nullptr;
 
     const FieldInfo* field(const std::string& n) const {
         for (auto& f : fields)
@@ -423,6 +427,13 @@ public:
                                 },
                                 FieldNature<M>::preload, FieldNature<M>::pure()});
         info_.pure = info_.pure && FieldNature<M>::pure();
+        return *this;
+    }
+
+    // See TypeInfo::directRead. The function must read exactly what the general reader would.
+    template <bool (*Fn)(T&, std::string_view)>
+    TypeBuilder& directRead() {
+        info_.directRead = [](void* obj, std::string_view text) { return Fn(*static_cast<T*>(obj), text); };
         return *this;
     }
 

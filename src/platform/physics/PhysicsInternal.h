@@ -105,6 +105,7 @@ struct BodyState {
     std::optional<btTransform> moveTarget;  // object pose a kinematic body moves to this step
     size_t group = ~size_t{0};              // index into the world's groups
     bool wasActive = false;
+    bool kinematic = false;  // as last given to Bullet; read without touching the body
     btVector3 preVelocity{0, 0, 0}, preAngular{0, 0, 0}, preCenter{0, 0, 0};
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/IdleAwareWorld.h"
 #include "platform/physics/TriggerDispatcher.h"
 #include "platform/scene/SceneObject.h"
 
@@ -95,8 +96,7 @@ PhysicsWorld::Impl::Impl() {
     dispatcher = std::make_unique<TriggerDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                      config.get());
+    world = std::make_unique<IdleAwareWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     // Gravity, forces and drag are integrated by us before Bullet solves; see integrate().
     world->setGravity(btVector3(0, 0, 0));
     // Static colliders sleep; the few we move have their bounds updated by hand.

@@ -359,6 +359,7 @@ void PhysicsWorld::Impl::applyBodySettings(BodyState& b) {
     // nothing; moving it wakes it (sync()), and a body set free wakes at once.
     if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
     body.setCollisionFlags(flags);
+    b.kinematic = rb.isKinematic_;
     if (wasKinematic != rb.isKinematic_) body.activate(true);
     body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(btVector3(0, 0, 0));

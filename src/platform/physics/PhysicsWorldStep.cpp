@@ -196,6 +196,8 @@ void PhysicsWorld::Impl::writeBack() {
     }
     for (BodyState* b : writeOrder) {
         if (!b->inWorld) continue;
+        // Nothing wakes a sleeping kinematic body but a move, and a move stirs its hierarchy.
+        if (b->kinematic && !b->moveTarget && b->group < groups.size() && groups[b->group].skipped) continue;
         if (b->body->isKinematicObject()) {
             if (b->moveTarget) {
                 b->rb->transform().setPositionAndRotation(toRut(b->moveTarget->getOrigin()),
