@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -154,35 +155,55 @@ private:
         return true;
     }
 
-    // A JSON number, converted as the general reader does: to double, then to float. Integers long
-    // enough to be read differently by it are left to it.
+    // A JSON number, converted as the general reader does: to the nearest double, then to float.
+    // Integers long enough to be read differently by it are left to it.
     bool number(float& out) {
         space();
         const size_t start = p_;
+        uint64_t mantissa = 0;
+        int figures = 0, fraction = 0;
         const auto digit = [&] { return p_ < t_.size() && t_[p_] >= '0' && t_[p_] <= '9'; };
-        const auto digits = [&] {
+        const auto digits = [&](bool counted) {
             const size_t d = p_;
-            while (digit()) ++p_;
+            for (; digit(); ++p_) {
+                if (figures < 19) mantissa = mantissa * 10 + static_cast<uint64_t>(t_[p_] - '0');
+                if (mantissa > 0 || figures > 0) ++figures;
+                if (counted) ++fraction;
+            }
             return p_ > d;
         };
-        if (p_ < t_.size() && t_[p_] == '-') ++p_;
+        const bool negative = p_ < t_.size() && t_[p_] == '-';
+        if (negative) ++p_;
         if (p_ < t_.size() && t_[p_] == '0')
             ++p_;
-        else if (!digits())
+        else if (!digits(false))
             return false;
-        bool integer = true;
+        bool integer = true, exponent = false;
         if (p_ < t_.size() && t_[p_] == '.') {
             ++p_;
             integer = false;
-            if (!digits()) return false;
+            if (!digits(true)) return false;
         }
         if (p_ < t_.size() && (t_[p_] == 'e' || t_[p_] == 'E')) {
             ++p_;
             integer = false;
+            exponent = true;
             if (p_ < t_.size() && (t_[p_] == '+' || t_[p_] == '-')) ++p_;
-            if (!digits()) return false;
+            const size_t d = p_;
+            while (digit()) ++p_;
+            if (p_ == d) return false;
         }
         if (integer && p_ - start > 15) return false;
+        // Both the digits and the power of ten exact in a double: one division rounds correctly,
+        // which is what a full conversion gives (the key numbers the writers produce are all so).
+        static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        if (!exponent && figures <= 15 && fraction <= 22) {
+            const double d = static_cast<double>(mantissa) / kTens[fraction];
+            out = static_cast<float>(negative ? -d : d);
+            return true;
+        }
         double d = 0;
         const auto [end, ec] = std::from_chars(t_.data() + start, t_.data() + p_, d);
         if (ec != std::errc() || end != t_.data() + p_ || !std::isfinite(d)) return false;

@@ -161,10 +161,17 @@ bool Assets::readText(const std::string& assetPath, std::string& out, std::strin
         std::lock_guard lock(log.mutex);
         if (log.into) log.into->push_back(assetPath);
     }
-    std::ifstream in(p, std::ios::binary);
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
     if (!in) {
         why = "cannot read '" + p.string() + "'";
         return false;
+    }
+    // Read in one go where the size is known (a 400 KB clip was copied twice through a string stream).
+    if (const std::streamoff size = in.tellg(); size >= 0 && in.seekg(0)) {
+        out.resize(static_cast<size_t>(size));
+        if (in.read(out.data(), size) && in.peek() == std::ifstream::traits_type::eof()) return true;
+        in.clear();
+        in.seekg(0);
     }
     std::ostringstream ss;
     ss << in.rdbuf();

@@ -165,6 +165,7 @@ private:
     bool enabledState_ = false;  // between onEnable and onDisable
     bool started_ = false;
     bool pendingStart_ = false;
+    size_t startSlot_ = 0;  // where in the engine's pending starts
     bool destroyed_ = false;
     size_t registryIndex_ = 0;
 };

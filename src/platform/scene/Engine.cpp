@@ -132,8 +132,12 @@ void Engine::unregisterComponent(Component& c) {
             ++list.holes;
         }
     }
-    std::replace(pendingStarts_.begin(), pendingStarts_.end(), &c, static_cast<Component*>(nullptr));
-    std::replace(startBatch_.begin(), startBatch_.end(), &c, static_cast<Component*>(nullptr));
+    // A pending start is at its slot in the list it was added to, or in the batch that list became
+    // (scanning both for every component made unloading a scene of unstarted ones quadratic).
+    if (c.pendingStart_) {
+        for (std::vector<Component*>* list : {&pendingStarts_, &startBatch_})
+            if (c.startSlot_ < list->size() && (*list)[c.startSlot_] == &c) (*list)[c.startSlot_] = nullptr;
+    }
 }
 
 void Engine::enterEnabled(Component& c) {
@@ -142,6 +146,7 @@ void Engine::enterEnabled(Component& c) {
     safeCall(c, "onEnable", [&] { c.onEnable(); });
     if (!c.started_ && !c.pendingStart_ && c.enabledState_) {
         c.pendingStart_ = true;
+        c.startSlot_ = pendingStarts_.size();
         pendingStarts_.push_back(&c);
     }
 }

@@ -296,6 +296,45 @@ TEST_F(sceneObjectModel, ComponentDestroyedByAnotherOnStartNeverStarts) {
     EXPECT_EQ(take(), (Journal{"b:disable", "b:destroy"}));
 }
 
+// Destroyed while waiting for their first frame (from outside, or by a start that runs before
+// theirs, or by a start after being added during the batch): exactly these never start.
+TEST_F(sceneObjectModel, OnlyTheComponentsStillThereStart) {
+    struct Killer : Component {
+        std::vector<Ref<SceneObject>> victims;
+        Journal* j = nullptr;
+        void onStart() override {
+            SceneObject& late = SceneObject::create("Late");
+            late.addComponent<Probe>(*j, "late");
+            SceneObject& lateKept = SceneObject::create("LateKept");
+            lateKept.addComponent<Probe>(*j, "lateKept");
+            for (auto& v : victims)
+                if (v) Engine::current().destroyImmediate(*v);
+            Engine::current().destroyImmediate(late);
+        }
+    };
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 8; ++i) {
+        objects.push_back(&SceneObject::create("P" + std::to_string(i)));
+        objects.back()->addComponent<Probe>(journal, "p" + std::to_string(i));
+    }
+    SceneObject& k = SceneObject::create("K");
+    Killer& killer = k.addComponent<Killer>();
+    killer.j = &journal;
+    SceneObject& after = SceneObject::create("After");
+    after.addComponent<Probe>(journal, "after");
+    killer.victims = {Ref<SceneObject>(objects[5]), Ref<SceneObject>(&after)};
+    engine.destroyImmediate(*objects[0]);
+    engine.destroyImmediate(*objects[3]);
+    engine.destroyImmediate(*objects[7]);
+    take();
+    engine.frame(kFrame);
+    engine.frame(kFrame);
+    Journal started;
+    for (const std::string& e : take())
+        if (e.size() > 6 && e.compare(e.size() - 6, 6, ":start") == 0) started.push_back(e);
+    EXPECT_EQ(started, (Journal{"p1:start", "p2:start", "p4:start", "p5:start", "p6:start", "lateKept:start"}));
+}
+
 TEST_F(sceneObjectModel, ComponentsAddedInHooksDuringActivationAreSafe) {
     struct Spawner : Component {
         Journal* j = nullptr;
