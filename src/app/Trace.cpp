@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/TestAdOverlay.h"
+#include "course/AINameTracker.h"
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "league/GG_Leaderboard.h"
@@ -176,6 +177,16 @@ std::string TraceWriter::line(bool final) {
     if (MainManager* mm = MainManager::instance.get(); mm && mm->currentLevel && mm->currentLevel->enemyCar) {
         rut::Vector3 r = mm->currentLevel->enemyCar->transform().position();
         j["rival"] = {{"position", {r.x, r.y, r.z}}};
+        const AINameTracker* tag = nullptr;
+        rut::Engine::current().forEachObject([&](rut::SceneObject& o) {
+            if (!tag) tag = o.getComponent<AINameTracker>();
+        });
+        if (tag) {
+            const bool shown = tag->myText && tag->myText->object().activeInHierarchy();
+            j["rival"]["tag"] = {{"name", tag->myText ? tag->myText->text : ""},
+                                 {"flag", tag->myFlag ? tag->myFlag->sprite.path : ""},
+                                 {"shown", shown}};
+        }
     }
     json log = json::array();
     for (auto& l : rut::Log::since(lastLog_)) {

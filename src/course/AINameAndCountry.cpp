@@ -3,6 +3,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/data/Reflect.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneObject.h"
 
 namespace {
 // Split at every comma, keeping empty pieces and blanks.
@@ -29,7 +31,11 @@ void AINameAndCountry::reflect(rut::TypeBuilder<AINameAndCountry>& t) {
 }
 
 void AINameAndCountry::onCreate() {
+    // The names live in the home scene, but every run draws from them after a level has replaced
+    // that scene: they survive loads, and the home scene's next copy takes over from this one.
+    if (AINameAndCountry* old = Instance.get(); old && old != this) rut::Engine::current().destroy(old->object());
     Instance = rut::Ref<AINameAndCountry>(this);
+    object().markSurviveLoads();
 }
 
 std::string AINameAndCountry::getRandomName() const {

@@ -149,6 +149,34 @@ TEST_F(runHeadless, WinningWithTheDebugKeyPaysAndTheNextLevelFollowsWithTheCoins
     EXPECT_EQ(pref(again.back(), "money"), 42);
 }
 
+TEST_F(runHeadless, TheRivalsTagCarriesADrawnNameAndFlagInEveryLevelAndHidesOnTheEndPanel) {
+    // The names live in the home scene, which the first level replaces: the second level's rival
+    // must still get one.
+    auto t = play(R"([
+        {"frame": 15, "click": "TapToStartButton"},
+        {"frame": 60, "key": "P"},
+        {"frame": 150, "click": "ContinueButton"},
+        {"frame": 250, "click": "TapToStartButton"},
+        {"frame": 300, "quit": true}
+    ])");
+    std::map<std::string, std::vector<const json*>> tags;  // by level, while the run is on
+    bool hiddenOnWin = false;
+    for (const json& l : t) {
+        if (!l.contains("rival") || !l["rival"].contains("tag")) continue;
+        const json& tag = l["rival"]["tag"];
+        if (l["ui"].contains("WinPanel")) hiddenOnWin = hiddenOnWin || tag["shown"] == false;
+        else if (tag["shown"] == true) tags[l["scene"]].push_back(&tag);
+    }
+    EXPECT_TRUE(hiddenOnWin);
+    for (const char* level : {"Level1", "Level2"}) {
+        SCOPED_TRACE(level);
+        ASSERT_FALSE(tags[level].empty());
+        const json& tag = *tags[level].back();
+        EXPECT_FALSE(tag["name"].get<std::string>().empty());
+        EXPECT_THAT(tag["flag"].get<std::string>(), ::testing::MatchesRegex("flags/[a-z][a-z]\\.png"));
+    }
+}
+
 TEST_F(runHeadless, ResetButtonEndsTheRunOutOfGasAndClaimReplaysTheLevelWithTheEarnings) {
     auto t = play(R"([
         {"frame": 15, "click": "TapToStartButton"},

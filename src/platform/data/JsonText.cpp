@@ -130,11 +130,12 @@ JsonFileRead readJsonFile(const std::filesystem::path& path, Json& out, std::str
     namespace fs = std::filesystem;
     std::error_code ec;
     const auto status = fs::status(path, ec);
+    // A missing file sets the error code too; it is the usual case (a fresh install), not a fault.
+    if (status.type() == fs::file_type::not_found) return JsonFileRead::Missing;
     if (ec) {
         error = "cannot be read: " + ec.message();
         return JsonFileRead::Failed;
     }
-    if (!fs::exists(status)) return JsonFileRead::Missing;
     if (!fs::is_regular_file(status)) {
         error = "not a regular file";
         return JsonFileRead::Failed;

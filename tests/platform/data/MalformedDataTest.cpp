@@ -2,6 +2,8 @@
 // reason, and the rest of the game's data still loads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,39 @@ TEST(jsonText, WritingSurvivesAnyString) {
     const std::string out = dumpJson(j);
     auto back = nlohmann::json::parse(out);
     EXPECT_EQ(back["name"].get<std::string>().substr(0, 2), "ab");
+}
+
+TEST_F(malformedData, ASettingsFileIsReadMissingOrRefusedWithItsReason) {
+    namespace fs = std::filesystem;
+    std::ofstream(dir / "good.json") << R"({"a": 1})";
+    std::ofstream(dir / "bad.json") << R"({"a": )";
+    std::ofstream(dir / "big.json") << std::string(64, ' ') << "{}";
+    fs::create_directories(dir / "folder.json");
+    struct Case {
+        const char* file;
+        JsonFileRead result;
+        const char* reason;
+    };
+    const Case cases[] = {{"good.json", JsonFileRead::Read, ""},
+                          // A fresh install has none of its settings files: no fault, no reason.
+                          {"absent.json", JsonFileRead::Missing, ""},
+                          {"no/such/folder.json", JsonFileRead::Missing, ""},
+                          {"bad.json", JsonFileRead::Failed, "malformed"},
+                          {"big.json", JsonFileRead::Failed, "larger than 32 bytes"},
+                          {"folder.json", JsonFileRead::Failed, "not a regular file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        nlohmann::json j;
+        std::string error;
+        EXPECT_EQ(readJsonFile(dir / c.file, j, error, 32), c.result);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        if (c.result != JsonFileRead::Failed) {
+            EXPECT_EQ(error, "");
+        }
+        if (c.result == JsonFileRead::Read) {
+            EXPECT_EQ(j["a"], 1);
+        }
+    }
 }
 
 TEST_F(malformedData, ACatalogueWithANumberOutOfRangeNamesItselfAndKeepsTheComponent) {
