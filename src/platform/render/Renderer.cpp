@@ -103,8 +103,8 @@ struct GlRenderer::Impl {
             const bool scaled = scale < 0.999f && target.bind(sw, sh);
             gl::Clear(GL_DEPTH_BUFFER_BIT);
             const int vw = scaled ? sw : w, vh = scaled ? sh : h;
-            ui->drawBackdrop(skyVertices(*s.camera, vw, vh, lk), vw, vh);
-            world->draw(s, *s.camera, vw, vh, lk, shadowMapUsed ? shadowMap.get() : nullptr);
+            world->draw(s, *s.camera, vw, vh, lk, shadowMapUsed ? shadowMap.get() : nullptr,
+                        [&] { ui->drawBackdrop(skyVertices(*s.camera, vw, vh, lk), vw, vh); });
             if (scaled) target.blitToWindow(w, h);
             if (measure) {
                 gl::Finish();

@@ -19,7 +19,7 @@ UiRenderer::UiRenderer(RenderResources& resources, FontLibrary& fonts, GlRendere
     : res_(resources), fonts_(fonts), counters_(counters), textShows_(textShows) {
     ui = linkProgram(shaders::kUiVertex, shaders::kUiFragment);
     uu = {gl::GetUniformLocation(ui.id(), "uScreenSize"), gl::GetUniformLocation(ui.id(), "uTexture"),
-          gl::GetUniformLocation(ui.id(), "uTextureMode")};
+          gl::GetUniformLocation(ui.id(), "uTextureMode"), gl::GetUniformLocation(ui.id(), "uDepth")};
     uiVao = GlVertexArray::create();
     uiVbo = GlBuffer::create();
     gl::BindVertexArray(uiVao.id());
@@ -38,10 +38,13 @@ UiRenderer::UiRenderer(RenderResources& resources, FontLibrary& fonts, GlRendere
 }
 
 void UiRenderer::drawBackdrop(const std::vector<UiVertex>& v, int w, int h) {
-    gl::Disable(GL_DEPTH_TEST);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::DepthMask(GL_FALSE);
     gl::Disable(GL_CULL_FACE);
     gl::Disable(GL_BLEND);
     gl::UseProgram(ui.id());
+    gl::Uniform1f(uu.depth, 1.0f);
     gl::Uniform2f(uu.screenSize, static_cast<float>(w), static_cast<float>(h));
     gl::Uniform1i(uu.texture, 0);
     gl::Uniform1i(uu.textureMode, kColorTexture);
@@ -53,6 +56,7 @@ void UiRenderer::drawBackdrop(const std::vector<UiVertex>& v, int w, int h) {
                    GL_STREAM_DRAW);
     gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
     ++counters_.drawCalls;
+    gl::Uniform1f(uu.depth, 0.0f);
     gl::BindVertexArray(0);
 }
 

@@ -17,7 +17,9 @@ public:
     // Builds the UI shaders; throws std::runtime_error when they do not build.
     UiRenderer(RenderResources& resources, FontLibrary& fonts, GlRenderer::Counters& counters, bool textShows);
 
-    // Flat, unblended triangles in pixels of the bound w x h target (the sky behind the world).
+    // Flat, unblended triangles in pixels of the bound w x h target at the far plane, only where
+    // the depth buffer holds nothing nearer: the sky, drawn after the opaque world so that only its
+    // visible pixels are filled. Leaves the depth test on and the depth buffer as it was.
     void drawBackdrop(const std::vector<UiVertex>& v, int w, int h);
     // Every canvas over a w x h window; the figures in the corner when `stats` is given.
     void draw(int w, int h, const FrameStats* stats);
@@ -50,7 +52,7 @@ private:
     bool textShows_;
     GlProgram ui;
     struct {
-        GLint screenSize, texture, textureMode;
+        GLint screenSize, texture, textureMode, depth;
     } uu{};
     GlVertexArray uiVao;
     GlBuffer uiVbo;

@@ -109,7 +109,7 @@ void WorldRenderer::quad(std::vector<Vertex>& out, const Vector3& centre, const 
 
 
 void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk,
-                         const ShadowMap* shadow) {
+                         const ShadowMap* shadow, const std::function<void()>& backdrop) {
     const float aspect = static_cast<float>(w) / static_cast<float>(std::max(1, h));
     viewProjection = cam.projectionMatrix(aspect) * cam.viewMatrix();
     planes = frustum(viewProjection);
@@ -239,6 +239,12 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
         setMaterial(r->material, true);
         drawMesh(*mesh, mm);
     }
+
+    backdrop();
+    current = nullptr;
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
 
     // Blended things: no depth writes, back to front.
     gl::Enable(GL_BLEND);

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "platform/fx/Matrix4.h"
@@ -20,9 +21,11 @@ public:
     // Builds the world shaders; throws std::runtime_error when they do not build.
     WorldRenderer(RenderResources& resources, FontLibrary& fonts, GlRenderer::Counters& counters, bool textShows);
 
-    // Into the bound target, a w x h view, over what is already there (the sky). With a drawn shadow
-    // map the sun's shadow falls from it, and only objects that cast nothing into it keep their blob.
-    void draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk, const ShadowMap* shadow);
+    // Into the bound target, a w x h view; `backdrop` (the sky) is drawn between the opaque world and
+    // the blended things. With a drawn shadow map the sun's shadow falls from it, and only objects
+    // that cast nothing into it keep their blob.
+    void draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk, const ShadowMap* shadow,
+              const std::function<void()>& backdrop);
 
 private:
     void setMaterial(const Material& m, bool lit);
