@@ -159,40 +159,45 @@ private:
     // Integers long enough to be read differently by it are left to it.
     bool number(float& out) {
         space();
+        const char* const text = t_.data();
+        const char* const end = text + t_.size();
+        const char* q = text + p_;
         const size_t start = p_;
         uint64_t mantissa = 0;
         int figures = 0, fraction = 0;
-        const auto digit = [&] { return p_ < t_.size() && t_[p_] >= '0' && t_[p_] <= '9'; };
+        const auto isDigit = [&] { return q < end && static_cast<unsigned>(*q - '0') < 10u; };
+        // Digits into the mantissa; `figures` counts them from the first that is not zero.
         const auto digits = [&](bool counted) {
-            const size_t d = p_;
-            for (; digit(); ++p_) {
-                if (figures < 19) mantissa = mantissa * 10 + static_cast<uint64_t>(t_[p_] - '0');
+            const char* const from = q;
+            for (; isDigit(); ++q) {
+                if (figures < 19) mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
                 if (mantissa > 0 || figures > 0) ++figures;
-                if (counted) ++fraction;
             }
-            return p_ > d;
+            if (counted) fraction += static_cast<int>(q - from);
+            return q > from;
         };
-        const bool negative = p_ < t_.size() && t_[p_] == '-';
-        if (negative) ++p_;
-        if (p_ < t_.size() && t_[p_] == '0')
-            ++p_;
+        const bool negative = q < end && *q == '-';
+        if (negative) ++q;
+        if (q < end && *q == '0')
+            ++q;
         else if (!digits(false))
             return false;
         bool integer = true, exponent = false;
-        if (p_ < t_.size() && t_[p_] == '.') {
-            ++p_;
+        if (q < end && *q == '.') {
+            ++q;
             integer = false;
             if (!digits(true)) return false;
         }
-        if (p_ < t_.size() && (t_[p_] == 'e' || t_[p_] == 'E')) {
-            ++p_;
+        if (q < end && (*q == 'e' || *q == 'E')) {
+            ++q;
             integer = false;
             exponent = true;
-            if (p_ < t_.size() && (t_[p_] == '+' || t_[p_] == '-')) ++p_;
-            const size_t d = p_;
-            while (digit()) ++p_;
-            if (p_ == d) return false;
+            if (q < end && (*q == '+' || *q == '-')) ++q;
+            const char* const from = q;
+            while (isDigit()) ++q;
+            if (q == from) return false;
         }
+        p_ = static_cast<size_t>(q - text);
         if (integer && p_ - start > 15) return false;
         // Both the digits and the power of ten exact in a double: one division rounds correctly,
         // which is what a full conversion gives (the key numbers the writers produce are all so).
@@ -205,8 +210,8 @@ private:
             return true;
         }
         double d = 0;
-        const auto [end, ec] = std::from_chars(t_.data() + start, t_.data() + p_, d);
-        if (ec != std::errc() || end != t_.data() + p_ || !std::isfinite(d)) return false;
+        const auto [stop, ec] = std::from_chars(text + start, q, d);
+        if (ec != std::errc() || stop != q || !std::isfinite(d)) return false;
         out = static_cast<float>(d);
         return true;
     }

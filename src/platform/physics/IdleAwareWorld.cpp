@@ -19,4 +19,11 @@ int IdleAwareWorld::stepSimulation(btScalar timeStep, int maxSubSteps, btScalar 
     return steps;
 }
 
+void IdleAwareWorld::saveKinematicState(btScalar timeStep) {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* b = m_nonStaticRigidBodies[i];
+        if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(timeStep);
+    }
+}
+
 }  // namespace rut::detail

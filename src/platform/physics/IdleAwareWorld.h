@@ -15,6 +15,9 @@ class IdleAwareWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     int stepSimulation(btScalar timeStep, int maxSubSteps, btScalar fixedTimeStep) override;
+    // Over the bodies' list rather than every collision object: every body of ours is added
+    // non-static (the static flag is cleared before), so each kinematic one is on that list.
+    void saveKinematicState(btScalar timeStep) override;
 
 private:
     btAlignedObjectArray<btRigidBody*> all_;

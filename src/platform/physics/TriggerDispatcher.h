@@ -11,7 +11,7 @@ namespace rut::detail {
 // compound children and the contact notices work as for any other pair.
 class TriggerDispatcher : public btCollisionDispatcher {
 public:
-    explicit TriggerDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {}
+    explicit TriggerDispatcher(btCollisionConfiguration* config);
     btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* body0Wrap,
                                         const btCollisionObjectWrapper* body1Wrap,
                                         btPersistentManifold* sharedManifold,
