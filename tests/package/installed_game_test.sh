@@ -32,8 +32,8 @@ case $mode in
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
     # What the binary links, as dpkg-shlibdeps found it, and the fonts it opens at run time.
-    for lib in libc6 libsdl2-2.0-0 libsqlite3-0 libgl1; do
-      grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib"
+    for lib in libc6 libsdl2-2.0-0 libsqlite3-0 libgl1 libavformat[0-9]+ libavcodec[0-9]+ libswscale[0-9]+ libavutil[0-9]+; do
+      grep -Eq "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib"
     done
     if [ ! -f "$src/assets/fonts/DejaVuSans.ttf" ] || [ ! -f "$src/assets/fonts/DejaVuSans-Bold.ttf" ]; then
       grep -q "\bfonts-dejavu-core\b" <<<"$depends" || fail "Depends lacks fonts-dejavu-core"

@@ -18,6 +18,11 @@ struct Bitmap {
 
 // PNG, JPEG and the other formats stb_image reads.
 bool loadBitmap(const std::string& path, Bitmap& out, std::string& error);
+// The next level of a mipmap chain: half the size (at least 1), each pixel the mean of the 2 x 2
+// it covers. Made on the CPU because a software GL compiles shaders for its own mipmap pass, which
+// cost the first textured frame tens of milliseconds.
+Bitmap halved(const Bitmap& image);
+
 bool savePng(const std::string& path, const Bitmap& image, std::string& error);
 
 }  // namespace rut

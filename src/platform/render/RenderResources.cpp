@@ -38,9 +38,12 @@ const RenderResources::LoadedTexture* RenderResources::loadTexture(const std::st
             t.height = std::max(1, bmp.height);
             gl::BindTexture(GL_TEXTURE_2D, t.texture.id());
             gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bmp.width, bmp.height, 0, GL_RGBA,
-                           GL_UNSIGNED_BYTE, bmp.rgba.data());
-            gl::GenerateMipmap(GL_TEXTURE_2D);
+            for (int level = 0;; ++level) {
+                gl::TexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, bmp.width, bmp.height, 0, GL_RGBA,
+                               GL_UNSIGNED_BYTE, bmp.rgba.data());
+                if (bmp.width == 1 && bmp.height == 1) break;
+                bmp = halved(bmp);
+            }
             gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
             gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

@@ -5,29 +5,25 @@
 #include <filesystem>
 #include <mutex>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/video/VideoLibraries.h"
 
 namespace rut {
 
 namespace {
 
-std::string avError(int code) {
+std::string avError(const VideoLibraries* av, int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
+    av->av_strerror(code, buf, sizeof buf);
     return buf;
 }
 
-// The libraries' own chatter would go to standard error; what matters is said in our log lines.
-void quietLibraries() {
+// The libraries, quiet: their own chatter would go to standard error; what matters is said in our
+// log lines.
+const VideoLibraries* quietLibraries(std::string& why) {
+    const VideoLibraries* av = VideoLibraries::get(why);
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    if (av) std::call_once(once, [av] { av->av_log_set_level(AV_LOG_QUIET); });
+    return av;
 }
 
 double rate(AVRational r) { return r.num > 0 && r.den > 0 ? av_q2d(r) : 0.0; }
@@ -35,6 +31,7 @@ double rate(AVRational r) { return r.num > 0 && r.den > 0 ? av_q2d(r) : 0.0; }
 }  // namespace
 
 struct ClipDecoder::Impl {
+    const VideoLibraries* av = nullptr;  // set by the first open that finds the libraries
     ClipLimits limits;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -49,56 +46,57 @@ struct ClipDecoder::Impl {
     ~Impl() { close(); }
 
     void close() {
-        sws_freeContext(scaler);
+        if (!av) return;
+        av->sws_freeContext(scaler);
         scaler = nullptr;
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        av->av_frame_free(&frame);
+        av->av_packet_free(&packet);
+        av->avcodec_free_context(&codec);
+        av->avformat_close_input(&format);
         stream = -1;
     }
 
     // Reads and decodes until a frame comes out. 1: a frame; 0: the end; -1: an error.
     int decodeOne(std::string& why) {
         for (;;) {
-            int r = avcodec_receive_frame(codec, frame);
+            int r = av->avcodec_receive_frame(codec, frame);
             if (r == 0) return 1;
             if (r == AVERROR_EOF) return 0;
             if (r != AVERROR(EAGAIN)) {
-                why = "cannot decode: " + avError(r);
+                why = "cannot decode: " + avError(av, r);
                 return -1;
             }
             if (draining) return 0;
-            r = av_read_frame(format, packet);
+            r = av->av_read_frame(format, packet);
             if (r == AVERROR_EOF) {
                 draining = true;
-                avcodec_send_packet(codec, nullptr);
+                av->avcodec_send_packet(codec, nullptr);
                 continue;
             }
             if (r < 0) {
-                why = "unreadable: " + avError(r);
+                why = "unreadable: " + avError(av, r);
                 return -1;
             }
             if (packet->stream_index == stream) {
-                r = avcodec_send_packet(codec, packet);
+                r = av->avcodec_send_packet(codec, packet);
                 if (r < 0 && r != AVERROR(EAGAIN)) {
-                    av_packet_unref(packet);
-                    why = "cannot decode: " + avError(r);
+                    av->av_packet_unref(packet);
+                    why = "cannot decode: " + avError(av, r);
                     return -1;
                 }
             }
-            av_packet_unref(packet);
+            av->av_packet_unref(packet);
         }
     }
 
     bool seekStart(std::string& why) {
-        int r = av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD);
-        if (r < 0) r = avformat_seek_file(format, -1, INT64_MIN, 0, 0, 0);
+        int r = av->av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD);
+        if (r < 0) r = av->avformat_seek_file(format, -1, INT64_MIN, 0, 0, 0);
         if (r < 0) {
-            why = "cannot go back to the start: " + avError(r);
+            why = "cannot go back to the start: " + avError(av, r);
             return false;
         }
-        avcodec_flush_buffers(codec);
+        av->avcodec_flush_buffers(codec);
         draining = false;
         nextIndex = 0;
         return true;
@@ -109,9 +107,15 @@ ClipDecoder::ClipDecoder(ClipLimits limits) : impl_(std::make_unique<Impl>()) { 
 ClipDecoder::~ClipDecoder() = default;
 
 bool ClipDecoder::open(const std::string& file, ClipInfo& info, std::string& why) {
-    quietLibraries();
     Impl& d = *impl_;
     d.close();
+    std::string unavailable;
+    d.av = quietLibraries(unavailable);
+    if (!d.av) {
+        why = "no video decoding here (" + unavailable + ")";
+        return false;
+    }
+    const VideoLibraries* av = d.av;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         why = "missing file";
@@ -124,19 +128,19 @@ bool ClipDecoder::open(const std::string& file, ClipInfo& info, std::string& why
     }
     // Only the file itself: a clip must never make the library open another resource.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int r = avformat_open_input(&d.format, file.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    av->av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int r = av->avformat_open_input(&d.format, file.c_str(), nullptr, &options);
+    av->av_dict_free(&options);
     if (r < 0) {
-        why = "not a video (" + avError(r) + ")";
+        why = "not a video (" + avError(av, r) + ")";
         return false;
     }
-    if ((r = avformat_find_stream_info(d.format, nullptr)) < 0) {
-        why = "not a video (" + avError(r) + ")";
+    if ((r = av->avformat_find_stream_info(d.format, nullptr)) < 0) {
+        why = "not a video (" + avError(av, r) + ")";
         return false;
     }
     const AVCodec* codec = nullptr;
-    d.stream = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    d.stream = av->av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (d.stream < 0 || !codec) {
         why = d.stream == AVERROR_DECODER_NOT_FOUND ? "no decoder for its video"
                                                     : "not a video (no picture in it)";
@@ -154,15 +158,15 @@ bool ClipDecoder::open(const std::string& file, ClipInfo& info, std::string& why
     }
 
     // Every packet once: a file cut short or damaged shows here.
-    d.packet = av_packet_alloc();
-    d.frame = av_frame_alloc();
+    d.packet = av->av_packet_alloc();
+    d.frame = av->av_frame_alloc();
     int64_t packets = 0, endTs = AV_NOPTS_VALUE, firstTs = AV_NOPTS_VALUE;
     bool corrupt = false;
     for (;;) {
-        r = av_read_frame(d.format, d.packet);
+        r = av->av_read_frame(d.format, d.packet);
         if (r == AVERROR_EOF) break;
         if (r < 0) {
-            why = "damaged or truncated (" + avError(r) + ")";
+            why = "damaged or truncated (" + avError(av, r) + ")";
             return false;
         }
         if (d.packet->stream_index == d.stream) {
@@ -174,7 +178,7 @@ bool ClipDecoder::open(const std::string& file, ClipInfo& info, std::string& why
                 if (endTs == AV_NOPTS_VALUE || end > endTs) endTs = end;
             }
         }
-        av_packet_unref(d.packet);
+        av->av_packet_unref(d.packet);
         if (packets > d.limits.maxFrames) {
             why = "too long (over " + std::to_string(d.limits.maxFrames) + " frames)";
             return false;
@@ -212,14 +216,14 @@ bool ClipDecoder::open(const std::string& file, ClipInfo& info, std::string& why
         return false;
     }
 
-    d.codec = avcodec_alloc_context3(codec);
-    if (!d.codec || avcodec_parameters_to_context(d.codec, st->codecpar) < 0) {
+    d.codec = av->avcodec_alloc_context3(codec);
+    if (!d.codec || av->avcodec_parameters_to_context(d.codec, st->codecpar) < 0) {
         why = "no decoder for its video";
         return false;
     }
     d.codec->thread_count = 1;  // already on a worker of its own
-    if ((r = avcodec_open2(d.codec, codec, nullptr)) < 0) {
-        why = "no decoder for its video (" + avError(r) + ")";
+    if ((r = av->avcodec_open2(d.codec, codec, nullptr)) < 0) {
+        why = "no decoder for its video (" + avError(av, r) + ")";
         return false;
     }
     if (!d.seekStart(why)) return false;
@@ -244,6 +248,7 @@ bool ClipDecoder::open(const std::string& file, ClipInfo& info, std::string& why
 
 bool ClipDecoder::next(DecodedFrame& out, bool convert, bool& ended, std::string& why) {
     Impl& d = *impl_;
+    const VideoLibraries* av = d.av;
     ended = false;
     if (!d.codec) {
         why = "no clip open";
@@ -257,7 +262,7 @@ bool ClipDecoder::next(DecodedFrame& out, bool convert, bool& ended, std::string
     if (r < 0) return false;
     if (d.frame->width <= 0 || d.frame->height <= 0 || d.frame->width > d.limits.maxStoredSide ||
         d.frame->height > d.limits.maxStoredSide) {
-        av_frame_unref(d.frame);
+        av->av_frame_unref(d.frame);
         why = "frames too large";
         return false;
     }
@@ -265,22 +270,22 @@ bool ClipDecoder::next(DecodedFrame& out, bool convert, bool& ended, std::string
     out.width = d.shownWidth;
     out.height = d.shownHeight;
     if (!convert) {
-        av_frame_unref(d.frame);
+        av->av_frame_unref(d.frame);
         return true;
     }
-    d.scaler = sws_getCachedContext(d.scaler, d.frame->width, d.frame->height,
+    d.scaler = av->sws_getCachedContext(d.scaler, d.frame->width, d.frame->height,
                                     static_cast<AVPixelFormat>(d.frame->format), d.shownWidth, d.shownHeight,
                                     AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!d.scaler) {
-        av_frame_unref(d.frame);
+        av->av_frame_unref(d.frame);
         why = "cannot convert its pictures";
         return false;
     }
     out.rgba.resize(static_cast<size_t>(d.shownWidth) * static_cast<size_t>(d.shownHeight) * 4);
     uint8_t* dst[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {d.shownWidth * 4, 0, 0, 0};
-    sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.frame->height, dst, dstStride);
-    av_frame_unref(d.frame);
+    av->sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.frame->height, dst, dstStride);
+    av->av_frame_unref(d.frame);
     return true;
 }
 
