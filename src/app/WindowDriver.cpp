@@ -97,7 +97,26 @@ bool WindowDriver::open(const Options& options, std::string& error) {
     wo.vsync = options.screenshotFile.empty();
     wo.allowOffscreen = !options.screenshotFile.empty();
     window_ = rut::Window::open(wo, error);
+    // Screenshots are silent.
+    if (window_ && options.screenshotFile.empty())
+        soundOpening_ = std::async(std::launch::async, [] {
+            OpenedSound s;
+            s.device = rut::AudioDevice::open(s.why);
+            return s;
+        });
     return window_ != nullptr;
+}
+
+void WindowDriver::attachSound() {
+    if (!soundOpening_.valid() || soundOpening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    OpenedSound s = soundOpening_.get();
+    sound_ = std::move(s.device);
+    // Play without a sound card says so once and goes on silent.
+    if (sound_)
+        rut::Audio::setOutput(sound_);
+    else
+        rut::Log::warning("No sound: " + s.why);
 }
 
 int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
@@ -129,19 +148,14 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
 
     const bool screenshot = !options_.screenshotFile.empty();
     const long long lastShot = options_.atFrame + std::max(0ll, options_.sequence - 1);
-    // Screenshots are silent; play without a sound card says so once and goes on silent.
-    std::shared_ptr<rut::AudioDevice> sound;
-    if (!screenshot) {
-        std::string why;
-        sound = rut::AudioDevice::open(why);
-        if (sound)
-            rut::Audio::setOutput(sound);
-        else
-            rut::Log::warning("No sound: " + why);
-    }
+    // A sound card still opening when play ends is waited for, and closes with the window.
     struct Unplug {
-        ~Unplug() { rut::Audio::setOutput(nullptr); }
-    } unplug;
+        WindowDriver& driver;
+        ~Unplug() {
+            if (driver.soundOpening_.valid()) driver.sound_ = driver.soundOpening_.get().device;
+            rut::Audio::setOutput(nullptr);
+        }
+    } unplug{*this};
     long long limit = -1;
     if (options_.frames) limit = *options_.frames;
     if (screenshot && (limit < 0 || limit > lastShot)) limit = lastShot;
@@ -169,6 +183,7 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
     while ((limit < 0 || frame < limit) && !g_stop && !engine.quitRequested()) {
         if (!screenshot && options_.seconds && gameSeconds >= *options_.seconds - 1e-9) break;
         const auto start = Clock::now();
+        attachSound();
         window_->pollEvents();
         if (engine.quitRequested()) break;
         ++frame;

@@ -1,4 +1,5 @@
 #pragma once
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 class GameApp;
 namespace rut {
+class AudioDevice;
 class Window;
 }
 
@@ -25,6 +27,17 @@ public:
     int run(GameApp& app, std::vector<ScriptAction> script);
 
 private:
+    struct OpenedSound {
+        std::shared_ptr<rut::AudioDevice> device;
+        std::string why;
+    };
+    // Attaches the sound card once it has opened, or says once that there is none.
+    void attachSound();
+
     Options options_;
     std::shared_ptr<rut::Window> window_;
+    // The sound card opens on a worker while the game starts and draws: without a card, the
+    // system's sound layer takes about a tenth of a second to say so, and the first frame would wait.
+    std::future<OpenedSound> soundOpening_;
+    std::shared_ptr<rut::AudioDevice> sound_;
 };

@@ -265,3 +265,33 @@ TEST_F(GameScreenshotTest, DebugKeysActInAWindowOnlyWhenAskedFor) {
         EXPECT_EQ(won, c.wins);
     }
 }
+
+TEST_F(GameScreenshotTest, AWindowWithoutASoundCardSaysSoOnceAndPlaysOnSilent) {
+    // The card opens while the game starts; where there is none, one line says so and play goes on.
+    struct Case {
+        const char* driver;
+        int lines;
+    };
+    for (const Case c : {Case{"no-such-driver", 1}, Case{"dummy", 0}}) {
+        SCOPED_TRACE(c.driver);
+        const std::string trace = (dir / "play.jsonl").string();
+        const std::string cmd = std::string("SDL_AUDIODRIVER=") + c.driver + " " + RUT_BINARY_DIR +
+                                "/src/app/ruttrack --data-dir " + (dir / "play").string() +
+                                " --frames 40 --trace " + trace + " 2>&1";
+        std::string out;
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+        int lines = 0;
+        for (size_t at = out.find("No sound"); at != std::string::npos; at = out.find("No sound", at + 1)) ++lines;
+        EXPECT_EQ(lines, c.lines) << out;
+        std::ifstream in(trace);
+        int frames = 0;
+        for (std::string line; std::getline(in, line);) ++frames;
+        EXPECT_GE(frames, 40) << "every frame drawn and traced";
+    }
+}
