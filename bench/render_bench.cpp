@@ -203,6 +203,7 @@ void BM_LevelInPlayScaled(benchmark::State& state) {
 BENCHMARK(BM_LevelInPlayScaled)
     ->Args({1080, 1920, 50})
     ->Args({1080, 1920, 0})
+    ->Args({540, 960, 0})
     ->Iterations(600)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -18,8 +18,6 @@ namespace rut {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-// Below this share of the window's pixels the world is cut down for speed, and so is its shadow.
-constexpr float kShadowMapMinScale = 0.75f;
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -61,20 +59,12 @@ struct GlRenderer::Impl {
             case ShadowMode::Blobs: return false;
             case ShadowMode::Auto: break;
         }
-        return scale >= kShadowMapMinScale && shadowMapAffordable;
+        return scale >= ShadowMap::kMinScale && shadowMapAffordable;
     }
 
-    // The map costs every pixel of the world a lookup (about half as much again under software GL).
-    // It goes when the world's draw runs over budget with it, at a fixed scale, or when the auto
-    // scale has to go below three quarters for it; it comes back only with room to spare, so the
-    // choice does not flap.
     void adjustShadows(float scale) {
-        const double ms = target.worldMsAverage(), budget = RenderScaleTarget::kWorldBudgetMs;
-        if (shadowMapAffordable) {
-            if (target.automatic() ? scale < kShadowMapMinScale : ms > budget * 1.25) shadowMapAffordable = false;
-        } else if (ms < budget * 0.6 && (!target.automatic() || scale >= 0.999f)) {
-            shadowMapAffordable = true;
-        }
+        shadowMapAffordable = ShadowMap::affordable(shadowMapAffordable, target.automatic(), scale,
+                                                    target.worldMsAverage(), RenderScaleTarget::kWorldBudgetMs);
     }
 
     void render() {

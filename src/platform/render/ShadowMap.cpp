@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include "platform/render/ShadowMap.h"
 
 #include <algorithm>
@@ -60,6 +61,15 @@ bool ShadowMap::casts(const MeshRenderer& m, const GpuMesh& mesh, const Matrix4&
     const float height = std::abs(model.at(1, 0)) * mesh.halfSize.x + std::abs(model.at(1, 1)) * mesh.halfSize.y +
                          std::abs(model.at(1, 2)) * mesh.halfSize.z;
     return 2 * height >= kMinCasterHeight;
+}
+
+bool ShadowMap::affordable(bool wasAffordable, bool automaticScale, float scale, double worldMs,
+                           double budgetMs) {
+    if (automaticScale) {
+        if (wasAffordable) return scale >= kMinScale && worldMs <= budgetMs * 0.8;
+        return scale >= 0.999f && worldMs < budgetMs * 0.45;
+    }
+    return wasAffordable ? worldMs <= budgetMs * 1.25 : worldMs < budgetMs * 0.6;
 }
 
 bool ShadowMap::draw(const RenderScene& s, const Camera& cam, int w, int h, const Vector3& toSun) {
@@ -131,7 +141,9 @@ bool ShadowMap::draw(const RenderScene& s, const Camera& cam, int w, int h, cons
     gl::PolygonOffset(1.5f, 2.0f);
     gl::UseProgram(depthProgram_.id());
     gl::UniformMatrix4fv(uLightViewProjection_, 1, GL_FALSE, lightViewProjection.data());
+    static const bool skip = getenv("RUT_NOCAST") != nullptr;
     for (const Caster& c : casters) {
+        if (skip) break;
         gl::UniformMatrix4fv(uModel_, 1, GL_FALSE, c.model.data());
         gl::BindVertexArray(c.mesh->vao.id());
         gl::DrawElements(GL_TRIANGLES, c.mesh->indexCount, GL_UNSIGNED_INT, nullptr);

@@ -16,6 +16,8 @@ namespace rut {
 class ShadowMap {
 public:
     static constexpr int kSize = 1024;
+    // Below this share of the window's pixels the world is cut down for speed, and so is its shadow.
+    static constexpr float kMinScale = 0.75f;
 
     // Builds the depth shaders and the map; throws std::runtime_error when they do not build.
     ShadowMap(RenderResources& resources, GlRenderer::Counters& counters);
@@ -30,6 +32,16 @@ public:
 
     // Whether a mesh renderer casts into the map.
     static bool casts(const MeshRenderer& m, const GpuMesh& mesh, const Matrix4& model);
+
+    // Whether the map is worth its cost after a measurement of the world's draw (`worldMs`, averaged,
+    // with the map if it was affordable, without it if not). The map costs every pixel of the world
+    // a lookup (about half as much again under software GL). It goes when the world's draw runs a
+    // quarter over budget with it at a fixed scale, or, at the automatic scale, when the scale has
+    // to go below three quarters or the draw takes over four fifths of the budget with it (the first
+    // thing a weak GPU gives up, before sharpness). It comes back only with room for its own cost
+    // to spare, so the choice does not flap.
+    static bool affordable(bool wasAffordable, bool automaticScale, float scale, double worldMs,
+                           double budgetMs);
 
     const Matrix4& shadowMatrix() const { return shadowMatrix_; }  // world to 0..1 map coordinates
     float texelWorld() const { return texelWorld_; }                 // one texel's size on the ground

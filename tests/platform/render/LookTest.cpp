@@ -12,6 +12,7 @@
 #include "platform/fx/Camera.h"
 #include "platform/fx/MeshRenderer.h"
 #include "platform/fx/RenderTypes.h"
+#include "platform/render/ShadowMap.h"
 
 namespace {
 
@@ -257,3 +258,30 @@ TEST_F(LookTest, TheBlobStandsInForTheShadowMapOnlyWhereTheMapIsOff) {
 }
 
 }  // namespace
+
+// The map's cost rule, with the figures a software GL gives (world's draw with the map about 2.5 ms
+// over the draw with blobs): off and on again only with room to spare, so the look never flaps.
+TEST(ShadowMapCost, TheMapGoesWhereTheWorldsDrawCannotAffordItAndComesBackOnlyWithRoomToSpare) {
+    constexpr double kBudget = 10;
+    struct Case {
+        const char* name;
+        bool was, automatic;
+        float scale;
+        double ms;
+        bool affordable;
+    };
+    const Case cases[] = {
+        {"auto, small window, map drawn in 6 ms: kept", true, true, 1.0f, 6.0, true},
+        {"auto, big window, map drawn in 9.5 ms: goes", true, true, 1.0f, 9.5, false},
+        {"auto, big window, blobs in 6.8 ms: stays off", false, true, 1.0f, 6.8, false},
+        {"auto, blobs in 4 ms at full scale: back", false, true, 1.0f, 4.0, true},
+        {"auto, blobs in 4 ms but the view is scaled: stays off", false, true, 0.75f, 4.0, false},
+        {"auto, scale below three quarters: goes", true, true, 0.7f, 5.0, false},
+        {"fixed scale, map in 11 ms: kept", true, false, 1.0f, 11.0, true},
+        {"fixed scale, map in 13 ms: goes", true, false, 1.0f, 13.0, false},
+        {"fixed scale, blobs in 7 ms: stays off", false, false, 1.0f, 7.0, false},
+        {"fixed scale, blobs in 5 ms: back", false, false, 1.0f, 5.0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rut::ShadowMap::affordable(c.was, c.automatic, c.scale, c.ms, kBudget), c.affordable) << c.name;
+}
