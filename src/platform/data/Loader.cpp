@@ -161,6 +161,12 @@ bool Assets::readText(const std::string& assetPath, std::string& out, std::strin
         std::lock_guard lock(log.mutex);
         if (log.into) log.into->push_back(assetPath);
     }
+    // A folder or a device opens like a file, and a folder's end can read as the largest size there is.
+    std::error_code ec;
+    if (std::filesystem::exists(p, ec) && !std::filesystem::is_regular_file(p, ec)) {
+        why = "'" + p.string() + "' is not a file";
+        return false;
+    }
     std::ifstream in(p, std::ios::binary | std::ios::ate);
     if (!in) {
         why = "cannot read '" + p.string() + "'";

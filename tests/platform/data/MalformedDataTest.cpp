@@ -101,6 +101,26 @@ TEST_F(malformedData, ACatalogueWithANumberOutOfRangeNamesItselfAndKeepsTheCompo
     EXPECT_EQ(k->count, 3);
 }
 
+TEST_F(malformedData, AFolderNamedAsATemplateOrARecordIsNotAFileAndTheRestLoads) {
+    // A folder opens like a file, and its end reads as the largest size there is: reading it whole
+    // aborted the process.
+    write("templates/cars/truck.json", R"({"name": "Truck"})");
+    write("data/tuning.json", R"({"type": "Tuning", "level": 4})");
+    ASSERT_TRUE(loadOnly(R"({"objects": [{"template": "templates/"}, {"template": "templates/cars"},
+        {"template": "templates/cars/truck.json"},
+        {"name": "Holder", "components": [{"type": "Kinds", "count": 3, "tuning": "data"}]}]})"));
+    for (const char* folder : {"templates/'", "templates/cars'", "/data'"}) {
+        SCOPED_TRACE(folder);
+        bool said = false;
+        for (const LoadError& e : errors)
+            said = said || e.reason.find(std::string(folder) + " is not a file") != std::string::npos;
+        EXPECT_TRUE(said) << errorsText();
+    }
+    EXPECT_NE(find("Truck"), nullptr);
+    ASSERT_NE(find("Holder"), nullptr);
+    EXPECT_NE(find("Holder")->getComponent<Kinds>(), nullptr);
+}
+
 TEST_F(malformedData, ASceneWithANumberOutOfRangeDoesNotLoadAndSaysWhere) {
     write("scenes/bad.json", R"({"objects": [{"name": "A", "position": [0, 1e999, 0]}]})");
     engine.setBuildList({{"bad", "scenes/bad.json"}});
