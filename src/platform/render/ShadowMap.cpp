@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include "platform/render/ShadowMap.h"
 
 #include <algorithm>
@@ -141,9 +140,7 @@ bool ShadowMap::draw(const RenderScene& s, const Camera& cam, int w, int h, cons
     gl::PolygonOffset(1.5f, 2.0f);
     gl::UseProgram(depthProgram_.id());
     gl::UniformMatrix4fv(uLightViewProjection_, 1, GL_FALSE, lightViewProjection.data());
-    static const bool skip = getenv("RUT_NOCAST") != nullptr;
     for (const Caster& c : casters) {
-        if (skip) break;
         gl::UniformMatrix4fv(uModel_, 1, GL_FALSE, c.model.data());
         gl::BindVertexArray(c.mesh->vao.id());
         gl::DrawElements(GL_TRIANGLES, c.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
