@@ -1,6 +1,6 @@
-// The windowed game's start as a player sees it, on a private Xvfb with Mesa's software GL: from the process starting to its first frame on screen
-// (`first_frame_ms`, the first buffer swap, seen by a probe loaded into the game), and the whole
-// process (`process_ms`, to its exit). Two runs: a window that draws one frame and quits, and a
+// The windowed game's start as a player sees it, on a private Xvfb with Mesa's software GL: from
+// the process starting to its first frame on screen (`first_frame_ms`, the first buffer swap, seen
+// by a probe loaded into the game), and the whole process (`process_ms`, to its exit). Two runs: a window that draws one frame and quits, and a
 // screenshot of frame 1 (the frame drawn, read back and written). A fresh data folder each time, as
 // a new player's first start.
 #include <benchmark/benchmark.h>

@@ -45,12 +45,9 @@ install(CODE [[
 # a window opens, the video libraries, and the fonts, unless assets/fonts carries its own copy of
 # both faces.
 set(_rut_depends "libgl1")
-# The video libraries, opened when a clip first plays, by the major version the game was built for.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(_RUT_AV REQUIRED libavformat libavcodec libswscale libavutil)
-foreach(_lib libavformat libavcodec libswscale libavutil)
-  string(REGEX MATCH "^[0-9]+" _major "${_RUT_AV_${_lib}_VERSION}")
-  string(APPEND _rut_depends ", ${_lib}${_major}")
+# The video libraries, opened when a clip first plays (src/platform/video names their packages).
+foreach(_pkg ${RUT_VIDEO_PACKAGES})
+  string(APPEND _rut_depends ", ${_pkg}")
 endforeach()
 if(NOT (EXISTS ${RUT_ASSETS_DIR}/fonts/DejaVuSans.ttf AND EXISTS ${RUT_ASSETS_DIR}/fonts/DejaVuSans-Bold.ttf))
   string(APPEND _rut_depends ", fonts-dejavu-core")

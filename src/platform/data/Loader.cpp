@@ -163,7 +163,8 @@ bool Assets::readText(const std::string& assetPath, std::string& out, std::strin
     }
     // A folder or a device opens like a file, and a folder's end can read as the largest size there is.
     std::error_code ec;
-    if (std::filesystem::exists(p, ec) && !std::filesystem::is_regular_file(p, ec)) {
+    if (const auto st = std::filesystem::status(p, ec);
+        std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
         why = "'" + p.string() + "' is not a file";
         return false;
     }

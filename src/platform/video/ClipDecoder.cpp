@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <mutex>
 
 #include "platform/video/VideoLibraries.h"
 
@@ -15,15 +14,6 @@ std::string avError(const VideoLibraries* av, int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     av->av_strerror(code, buf, sizeof buf);
     return buf;
-}
-
-// The libraries, quiet: their own chatter would go to standard error; what matters is said in our
-// log lines.
-const VideoLibraries* quietLibraries(std::string& why) {
-    const VideoLibraries* av = VideoLibraries::get(why);
-    static std::once_flag once;
-    if (av) std::call_once(once, [av] { av->av_log_set_level(AV_LOG_QUIET); });
-    return av;
 }
 
 double rate(AVRational r) { return r.num > 0 && r.den > 0 ? av_q2d(r) : 0.0; }
@@ -110,7 +100,7 @@ bool ClipDecoder::open(const std::string& file, ClipInfo& info, std::string& why
     Impl& d = *impl_;
     d.close();
     std::string unavailable;
-    d.av = quietLibraries(unavailable);
+    d.av = VideoLibraries::get(unavailable);
     if (!d.av) {
         why = "no video decoding here (" + unavailable + ")";
         return false;

@@ -46,6 +46,8 @@ Loaded load() {
     }
     RUT_VIDEO_FUNCTIONS(RUT_VIDEO_RESOLVE)
 #undef RUT_VIDEO_RESOLVE
+    // Their own chatter would go to standard error; what matters is said in our log lines.
+    out.libraries.av_log_set_level(AV_LOG_QUIET);
     out.ok = true;
     return out;
 }

@@ -52,7 +52,7 @@ public:
     RUT_VIDEO_FUNCTIONS(RUT_VIDEO_POINTER)
 #undef RUT_VIDEO_POINTER
 
-    // The loaded libraries, or null with why not (the same answer every call).
+    // The loaded libraries, set quiet, or null with why not (the same answer every call).
     static const VideoLibraries* get(std::string& why);
 };
 

@@ -43,6 +43,18 @@ protected:
         if (!dir.empty()) fs::remove_all(dir);
     }
 
+    // Runs a shell command; its output (both streams, when it says 2>&1) into `out`. True when it
+    // ran and exited 0.
+    static bool run(const std::string& cmd, std::string& out) {
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return false;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = pclose(p);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
     // Runs ruttrack with a screenshot of frame `frame`; returns the picture.
     rut::Bitmap shoot(const std::string& args, long long frame, const std::string& script) {
         std::string cmd = std::string(RUT_BINARY_DIR) + "/src/app/ruttrack --data-dir " +
@@ -54,13 +66,7 @@ protected:
         }
         cmd += " 2>&1";
         std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return {};
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        const int status = pclose(p);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << out;
+        EXPECT_TRUE(run(cmd, out)) << cmd << "\n" << out;
         rut::Bitmap b;
         std::string why;
         EXPECT_TRUE(rut::loadBitmap((dir / "shot.png").string(), b, why)) << why << "\n" << out;
@@ -279,13 +285,7 @@ TEST_F(GameScreenshotTest, AWindowWithoutASoundCardSaysSoOnceAndPlaysOnSilent) {
                                 "/src/app/ruttrack --data-dir " + (dir / "play").string() +
                                 " --frames 40 --trace " + trace + " 2>&1";
         std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        const int status = pclose(p);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+        EXPECT_TRUE(run(cmd, out)) << out;
         int lines = 0;
         for (size_t at = out.find("No sound"); at != std::string::npos; at = out.find("No sound", at + 1)) ++lines;
         EXPECT_EQ(lines, c.lines) << out;
