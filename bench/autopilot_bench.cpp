@@ -32,8 +32,8 @@ Run runGame() {
         setenv("RUT_ASSETS_DIR", RUT_ASSETS_DIR, 1);
         // RUT_BENCH_GAME runs another build of the game, for a before-and-after.
         const char* game = std::getenv("RUT_BENCH_GAME") ? std::getenv("RUT_BENCH_GAME") : RUT_GAME_BINARY;
-        execl(game, game, "--headless", "--autopilot", "--data-dir", dir.c_str(),
-              "--seconds", seconds.c_str(), static_cast<char*>(nullptr));
+        execl(game, game, "--headless", "--autopilot", "--data-dir", dir.c_str(), "--seconds",
+              seconds.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     Run r;

@@ -72,9 +72,7 @@ const Scenario& scenario() {
     return s;
 }
 
-btVector3 bt(const rut::Vector3& v) {
-    return {v.x, v.y, v.z};
-}
+btVector3 bt(const rut::Vector3& v) { return {v.x, v.y, v.z}; }
 
 class OurWorld {
 public:
@@ -204,12 +202,8 @@ void stepWorld(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kProps);
 }
 
-void BM_PhysicsWorldStep(benchmark::State& state) {
-    stepWorld<OurWorld>(state);
-}
-void BM_BareBulletStep(benchmark::State& state) {
-    stepWorld<BareWorld>(state);
-}
+void BM_PhysicsWorldStep(benchmark::State& state) { stepWorld<OurWorld>(state); }
+void BM_BareBulletStep(benchmark::State& state) { stepWorld<BareWorld>(state); }
 
 // Both side by side, stepping the same drop in turn (alternating which goes first), so clock drift
 // hits both alike; the ratio counter is our step's time over the bare one's.

@@ -38,7 +38,8 @@ void addProps(Game& g, int total) {
         const rut::SplineSample s = lv->spline->evaluate(along);
         const rut::Vector3 side = rut::Vector3::cross(rut::Vector3::up(), s.forward).normalized();
         const float out = 25.0f + 6.0f * static_cast<float>(row);
-        rut::instantiate(i % 2 ? crate : tree, s.position + side * (i % 2 ? out : -out), rut::Quaternion::identity());
+        rut::instantiate(i % 2 ? crate : tree, s.position + side * (i % 2 ? out : -out),
+                         rut::Quaternion::identity());
     }
 }
 
@@ -85,7 +86,9 @@ void BM_IdlePropsOnLevel1(benchmark::State& state) {
         state.counters["us_per_frame_" + std::to_string(n)] = total[n].wall / rounds;
         state.counters["cpu_us_per_frame_" + std::to_string(n)] = total[n].cpu / rounds;
     }
-    const auto ratio = [](std::map<int, Cost>& m, int n, double Cost::*f) { return m[4].*f > 0 ? m[n].*f / m[4].*f : 0; };
+    const auto ratio = [](std::map<int, Cost>& m, int n, double Cost::*f) {
+        return m[4].*f > 0 ? m[n].*f / m[4].*f : 0;
+    };
     state.counters["ratio_128_over_4"] = ratio(total, 128, &Cost::wall);
     state.counters["ratio_32_over_4"] = ratio(total, 32, &Cost::wall);
     state.counters["cpu_ratio_128_over_4"] = ratio(total, 128, &Cost::cpu);

@@ -1,8 +1,8 @@
 // The windowed game's start as a player sees it, on a private Xvfb with Mesa's software GL: from
 // the process starting to its first frame on screen (`first_frame_ms`, the first buffer swap, seen
-// by a probe loaded into the game), and the whole process (`process_ms`, to its exit). Two runs: a window that draws one frame and quits, and a
-// screenshot of frame 1 (the frame drawn, read back and written). A fresh data folder each time, as
-// a new player's first start.
+// by a probe loaded into the game), and the whole process (`process_ms`, to its exit). Two runs: a window
+// that draws one frame and quits, and a screenshot of frame 1 (the frame drawn, read back and written). A
+// fresh data folder each time, as a new player's first start.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +30,8 @@ Run runGame(const std::vector<std::string>& extra) {
     for (const std::string& a : extra) args.push_back(a == "SHOT" ? (dir / "shot.png").string() : a);
     const auto probeOut = (dir / "first-frame").string();
     const auto t0 = std::chrono::steady_clock::now();
-    const std::string t0ns = std::to_string(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count());
+    const std::string t0ns =
+        std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count());
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("LD_PRELOAD", RUT_FIRST_SWAP_PROBE, 1);

@@ -142,9 +142,7 @@ private:
     StmtPtr begin_, upsert_, commit_;
 };
 
-std::string benchFile(const char* name) {
-    return (benchDir() / name).string();
-}
+std::string benchFile(const char* name) { return (benchDir() / name).string(); }
 
 template <class Frame>
 void frameCommit(benchmark::State& state, const char* file) {
@@ -156,12 +154,8 @@ void frameCommit(benchmark::State& state, const char* file) {
     state.SetItemsProcessed(state.iterations() * kWrites);
 }
 
-void BM_StoreFrameCommit(benchmark::State& state) {
-    frameCommit<StoreFrame>(state, "store.db");
-}
-void BM_BareSqliteFrameCommit(benchmark::State& state) {
-    frameCommit<BareFrame>(state, "bare.db");
-}
+void BM_StoreFrameCommit(benchmark::State& state) { frameCommit<StoreFrame>(state, "store.db"); }
+void BM_BareSqliteFrameCommit(benchmark::State& state) { frameCommit<BareFrame>(state, "bare.db"); }
 
 // Both in one run, alternating which goes first, so drift in the disk cache or clock rate hits
 // both sides alike; the ratio counter is store time over bare time.

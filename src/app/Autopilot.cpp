@@ -141,8 +141,8 @@ std::string Autopilot::progressLine(const RunReport& r) {
 
 std::string Autopilot::summaryLine() const {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "one pass: %d runs for %d levels, %d won, %d lost, %d coins", runs_, levels_, won_,
-                  runs_ - won_, PrefManager::money());
+    std::snprintf(buf, sizeof buf, "one pass: %d runs for %d levels, %d won, %d lost, %d coins", runs_,
+                  levels_, won_, runs_ - won_, PrefManager::money());
     return buf;
 }
 

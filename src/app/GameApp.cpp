@@ -20,19 +20,17 @@
 #include "platform/core/Random.h"
 #include "platform/data/Assets.h"
 #include "platform/input/Input.h"
-#include "platform/sdk/AnalyticsSdk.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/tween/Tween.h"
+#include "platform/sdk/AnalyticsSdk.h"
 #include "platform/sdk/SandboxAdMediation.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/UISystem.h"
 #include "services/ServicesBootstrap.h"
 
 namespace {
 
 std::atomic<bool> g_stop{false};
-extern "C" void onStopSignal(int) {
-    g_stop = true;
-}
+extern "C" void onStopSignal(int) { g_stop = true; }
 
 std::filesystem::path findAssets() {
     if (const char* env = std::getenv("RUT_ASSETS_DIR"); env && *env) return env;
@@ -117,7 +115,8 @@ bool GameApp::start(std::string& error) {
     rut::Screen::setSize(options_.width, options_.height);
     MainManager::noPlayableLevel.clear();
     if (build.empty()) {
-        error = "the scene list '" + (rut::Assets::root() / "scenes/build.json").string() + "' names no scene";
+        error =
+            "the scene list '" + (rut::Assets::root() / "scenes/build.json").string() + "' names no scene";
         return false;
     }
     if (!engine_->loadSceneNow(0)) {

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -63,9 +63,7 @@ std::string defaultDataDir() {
     return ".ruttrack";
 }
 
-std::string versionText() {
-    return std::string("ruttrack ") + RUT_VERSION;
-}
+std::string versionText() { return std::string("ruttrack ") + RUT_VERSION; }
 
 std::string usageText() {
     return R"(Usage: ruttrack [options]

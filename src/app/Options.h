@@ -17,8 +17,8 @@ struct Options {
     bool version = false;
     bool verbose = false;
     bool autopilot = false;
-    bool demo = false;  // with no display: the autopilot plays the play order once, then the game quits
-    bool debugKeys = false;  // in a window; headless runs always have them
+    bool demo = false;        // with no display: the autopilot plays the play order once, then the game quits
+    bool debugKeys = false;   // in a window; headless runs always have them
     std::string recordRival;  // the rival clip to write from an autopilot drive (headless)
     std::string dataDir;
     int fps = 60;

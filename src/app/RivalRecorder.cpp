@@ -39,12 +39,14 @@ void appendFloat(std::string& out, float v) {
 // A point under `source` that sits, in the player's car, where `part` sits in the rival's car: the
 // player's body is not at its car's origin, and the rival's wheel visuals are turned to lie on their
 // side. Both cars are at rest in their template poses when the level starts, so the offsets hold.
-Transform& pivotFor(Transform& source, const Transform& part, const Transform& rivalCar, const Transform& car) {
+Transform& pivotFor(Transform& source, const Transform& part, const Transform& rivalCar,
+                    const Transform& car) {
     const Quaternion rivalInv = Quaternion::inverse(rivalCar.rotation());
     const Vector3 relPos = rivalInv * (part.position() - rivalCar.position());
     const Quaternion relRot = rivalInv * part.rotation();
     rut::SceneObject& pivot = rut::SceneObject::create("RivalRecorderPivot", &source);
-    pivot.transform().setPositionAndRotation(car.position() + car.rotation() * relPos, car.rotation() * relRot);
+    pivot.transform().setPositionAndRotation(car.position() + car.rotation() * relPos,
+                                             car.rotation() * relRot);
     return pivot.transform();
 }
 
@@ -230,7 +232,8 @@ std::string RivalRecorder::toJson(const rut::AnimationClip& clip) {
 bool RivalRecorder::writeAtomically(const std::string& path, const std::string& text, std::string& error) {
     namespace fs = std::filesystem;
     const fs::path target(path);
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()));
+    const fs::path temp =
+        target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()));
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) {

@@ -44,9 +44,9 @@ public:
 private:
     enum class State { WaitingForLevel, Armed, Recording, Written, Failed };
     struct Track {
-        std::string path;                    // below the rival's animator
-        rut::Ref<rut::Transform> part;       // the rival's part
-        rut::Ref<rut::Transform> source;     // where it copies the player's car from
+        std::string path;                 // below the rival's animator
+        rut::Ref<rut::Transform> part;    // the rival's part
+        rut::Ref<rut::Transform> source;  // where it copies the player's car from
     };
 
     void onLevelStart(Level* level);

@@ -157,7 +157,8 @@ bool loadScript(const std::string& path, int fps, std::vector<ScriptAction>& out
     while (in.read(buf, sizeof buf) || in.gcount() > 0) {
         text.append(buf, static_cast<size_t>(in.gcount()));
         if (text.size() > kMaxScriptBytes) {
-            error = path + ": a script is at most " + std::to_string(kMaxScriptBytes / (1024 * 1024)) + " MiB";
+            error =
+                path + ": a script is at most " + std::to_string(kMaxScriptBytes / (1024 * 1024)) + " MiB";
             return false;
         }
     }

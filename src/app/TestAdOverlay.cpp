@@ -16,7 +16,8 @@ namespace {
 // Above every screen of the game.
 constexpr int kSortingOrder = 1000;
 
-rut::RectTransform& rect(rut::SceneObject& o, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos, Vector2 size) {
+rut::RectTransform& rect(rut::SceneObject& o, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
+                         Vector2 size) {
     auto& rt = o.addComponent<rut::RectTransform>();
     rt.anchorMin = anchorMin;
     rt.anchorMax = anchorMax;
@@ -25,8 +26,8 @@ rut::RectTransform& rect(rut::SceneObject& o, Vector2 anchorMin, Vector2 anchorM
     return rt;
 }
 
-rut::Text& label(rut::SceneObject& parent, const char* name, const std::string& text, float size, Vector2 amin,
-                 Vector2 amax, Vector2 pos, Vector2 box) {
+rut::Text& label(rut::SceneObject& parent, const char* name, const std::string& text, float size,
+                 Vector2 amin, Vector2 amax, Vector2 pos, Vector2 box) {
     auto& o = rut::SceneObject::create(name, &parent.transform());
     rect(o, amin, amax, pos, box);
     auto& t = o.addComponent<rut::Text>();
@@ -72,9 +73,10 @@ void TestAdOverlay::build() {
     rect(ad, {0, 0}, {1, 1}, {0, 0}, {0, 0});
     // Opaque and a raycast target: the game underneath gets no touches while the ad runs.
     ad.addComponent<rut::Image>().color = rut::Color(0.08f, 0.09f, 0.14f, 1);
-    title_ = rut::Ref<rut::Text>(&label(ad, "TestAdTitle", "Test ad", 96, {0, 0.5f}, {1, 0.5f}, {0, 120}, {0, 300}));
-    note_ = rut::Ref<rut::Text>(
-        &label(ad, "TestAdNote", "Sandbox ad: nothing is sent anywhere", 44, {0, 0.5f}, {1, 0.5f}, {0, -80}, {-80, 200}));
+    title_ = rut::Ref<rut::Text>(
+        &label(ad, "TestAdTitle", "Test ad", 96, {0, 0.5f}, {1, 0.5f}, {0, 120}, {0, 300}));
+    note_ = rut::Ref<rut::Text>(&label(ad, "TestAdNote", "Sandbox ad: nothing is sent anywhere", 44,
+                                       {0, 0.5f}, {1, 0.5f}, {0, -80}, {-80, 200}));
     note_->color = rut::Color(0.75f, 0.78f, 0.85f, 1);
 
     auto& badge = rut::SceneObject::create("TestAdCountdown", &ad.transform());
@@ -93,7 +95,8 @@ void TestAdOverlay::build() {
     button.onClick.addListener([self](const std::string&) {
         if (TestAdOverlay* o = self.get()) o->closeClicked();
     });
-    closeLabel_ = rut::Ref<rut::Text>(&label(close, "TestAdCloseLabel", "Close", 52, {0, 0}, {1, 1}, {0, 0}, {0, 0}));
+    closeLabel_ =
+        rut::Ref<rut::Text>(&label(close, "TestAdCloseLabel", "Close", 52, {0, 0}, {1, 1}, {0, 0}, {0, 0}));
 
     auto& strip = rut::SceneObject::create("Banner", &transform());
     rect(strip, {0, 0}, {1, 0}, {0, 75}, {0, 150});
@@ -101,7 +104,8 @@ void TestAdOverlay::build() {
     stripImage.color = rut::Color(0.96f, 0.8f, 0.2f, 1);
     // Only a picture: the game's buttons under it still take touches.
     stripImage.raycastTarget = false;
-    label(strip, "BannerText", "Test banner", 52, {0, 0}, {1, 1}, {0, 0}, {0, 0}).color = rut::Color(0.1f, 0.1f, 0.1f, 1);
+    label(strip, "BannerText", "Test banner", 52, {0, 0}, {1, 1}, {0, 0}, {0, 0}).color =
+        rut::Color(0.1f, 0.1f, 0.1f, 1);
 
     ad_ = rut::Ref<rut::SceneObject>(&ad);
     banner_ = rut::Ref<rut::SceneObject>(&strip);
@@ -125,7 +129,8 @@ void TestAdOverlay::onLateFrame() {
                           : s.earned  ? "Reward earned"
                                       : "Watch to the end for the reward<br>Skipping earns nothing";
         const double left = sdk_->showingRemaining();
-        if (countdown_) countdown_->text = s.finished ? "0" : std::to_string(static_cast<int>(std::ceil(left)));
+        if (countdown_)
+            countdown_->text = s.finished ? "0" : std::to_string(static_cast<int>(std::ceil(left)));
         if (closeLabel_) closeLabel_->text = s.finished ? "Close" : (s.rewarded ? "Skip" : "Close");
     }
     const bool bannerOn = sdk_->bannerVisible();

@@ -75,7 +75,8 @@ json leagueState() {
         if (!row->object().activeInHierarchy() || &row->object() == b->myslot.get()) continue;
         rows.push_back({textIn(row, {1}), textIn(row, {0, 0}), textIn(row, {0, 1, 0})});
     }
-    rut::Transform* content = b->myslot->transform().childCount() > 0 ? b->myslot->transform().getChild(0) : nullptr;
+    rut::Transform* content =
+        b->myslot->transform().childCount() > 0 ? b->myslot->transform().getChild(0) : nullptr;
     return {{"league", GG_Leaderboard::MyLeague()},
             {"cups", GG_Leaderboard::MyScoreCup()},
             {"place", b->rowCount() + 1 - b->myslot->transform().siblingIndex()},
@@ -105,7 +106,8 @@ nlohmann::json servicesState() {
     // Read directly: the manager's own query logs when there is no interstitial.
     if (Interstitial* i = AdsManager::interstitial()) {
         const AdSettings* a = TallowinSettings::AdSettings();
-        s["nextInterstitial"] = i->_lastInterstitialTimestamp + (a ? a->interstitialInterval : 30.0f) - Interstitial::Now();
+        s["nextInterstitial"] =
+            i->_lastInterstitialTimestamp + (a ? a->interstitialInterval : 30.0f) - Interstitial::Now();
     } else {
         s["nextInterstitial"] = nullptr;
     }

@@ -9,18 +9,18 @@
 #include <iostream>
 #include <thread>
 
+#include <SDL.h>
 #include "app/Autopilot.h"
 #include "app/GameApp.h"
 #include "app/Trace.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "platform/net/UrlOpener.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
-#include "platform/net/UrlOpener.h"
-#include "platform/video/VideoPlayer.h"
-#include <SDL.h>
 #include "platform/store/Store.h"
+#include "platform/video/VideoPlayer.h"
 #if __has_include("platform/sdk/Haptics.h")
 #include "platform/sdk/Haptics.h"
 #define RUT_HAVE_HAPTICS 1
@@ -108,7 +108,8 @@ bool WindowDriver::open(const Options& options, std::string& error) {
 }
 
 void WindowDriver::attachSound() {
-    if (!soundOpening_.valid() || soundOpening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!soundOpening_.valid() ||
+        soundOpening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     OpenedSound s = soundOpening_.get();
     sound_ = std::move(s.device);

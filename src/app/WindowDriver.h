@@ -11,7 +11,7 @@ class GameApp;
 namespace rut {
 class AudioDevice;
 class Window;
-}
+}  // namespace rut
 
 // Plays the game in a window: real frame times paced to the engine's target frame rate, the F3
 // frame-time overlay, gamepad rumble for haptics. With --screenshot it steps fixed frames instead,

@@ -20,9 +20,7 @@ std::vector<std::string> splitNames(const std::string& s) {
 }
 }  // namespace
 
-void aiid::reflect(rut::TypeBuilder<aiid>& t) {
-    t.field("name", &aiid::name).field("flag", &aiid::flag);
-}
+void aiid::reflect(rut::TypeBuilder<aiid>& t) { t.field("name", &aiid::name).field("flag", &aiid::flag); }
 
 void AINameAndCountry::reflect(rut::TypeBuilder<AINameAndCountry>& t) {
     t.field("names", &AINameAndCountry::names)
@@ -33,7 +31,8 @@ void AINameAndCountry::reflect(rut::TypeBuilder<AINameAndCountry>& t) {
 void AINameAndCountry::onCreate() {
     // The names live in the home scene, but every run draws from them after a level has replaced
     // that scene: they survive loads, and the home scene's next copy takes over from this one.
-    if (AINameAndCountry* old = Instance.get(); old && old != this) rut::Engine::current().destroy(old->object());
+    if (AINameAndCountry* old = Instance.get(); old && old != this)
+        rut::Engine::current().destroy(old->object());
     Instance = rut::Ref<AINameAndCountry>(this);
     object().markSurviveLoads();
 }

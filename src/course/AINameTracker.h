@@ -13,7 +13,8 @@ public:
 
     void onEnable() override;
     // Late, so the name drawn at the run's start is there; the tag shows only while the run goes
-    // on, never over an end panel. Late, so the tag turns after the rival's animator has moved the car it rides on.
+    // on, never over an end panel. Late, so the tag turns after the rival's animator has moved the car it
+    // rides on.
     void onLateFrame() override;
 
 private:

@@ -7,8 +7,8 @@
 #include "platform/scene/Engine.h"
 #include "platform/tween/Tween.h"
 #include "ui/HapticMngr.h"
-#include "ui/UIManager.h"
 #include "ui/SoundMngr.h"
+#include "ui/UIManager.h"
 
 void Coin::reflect(rut::TypeBuilder<Coin>& t) {
     t.field("dolar", &Coin::dolar).field("prt", &Coin::prt).method("OnClaim", &Coin::OnClaim);

@@ -8,8 +8,8 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 #include "ui/HapticMngr.h"
-#include "vehicle/Carcontroller.h"
 #include "ui/SoundMngr.h"
+#include "vehicle/Carcontroller.h"
 
 void MudJoint::reflect(rut::TypeBuilder<MudJoint>& t) {
     t.field("isWater", &MudJoint::isWater).field("cokYavaslat", &MudJoint::cokYavaslat);

@@ -4,8 +4,8 @@
 #include "game/MainManager.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
-#include "platform/input/Input.h"
 #include "platform/data/Reflect.h"
+#include "platform/input/Input.h"
 #include "platform/scene/Engine.h"
 #include "ui/UIManager.h"
 #include "vehicle/CarManager.h"
@@ -30,7 +30,8 @@ void Level::OnLevelStarted() {
     auto& e = rut::Engine::current();
     myCar = rut::Ref<rut::SceneObject>(e.findObject("me"));
     enemyCar = rut::Ref<rut::SceneObject>(e.findObject("enemy"));
-    myProjector = rut::Ref<rut::SplineProjector>(myCar ? myCar->getComponent<rut::SplineProjector>() : nullptr);
+    myProjector =
+        rut::Ref<rut::SplineProjector>(myCar ? myCar->getComponent<rut::SplineProjector>() : nullptr);
     if (!myCar) rut::Log::error("Level: the scene has no object named \"me\"; progress cannot be measured");
     if (finalPos) {
         if (auto* target = finalPos->object().getComponent<Target>()) target->Init();
@@ -52,7 +53,8 @@ void Level::onFrame() {
         if (UIManager* ui = UIManager::Instance.get(); ui && ui->gameProgressSlider)
             ui->gameProgressSlider->setValue(p->getPercent() * 10.0f);
     if (rut::Input::debugKeys() && rut::Input::getKeyDown(rut::Key::Space)) {
-        const rut::AnimationClip* c = animatorOverrideController ? animatorOverrideController->clip("ai_1") : nullptr;
+        const rut::AnimationClip* c =
+            animatorOverrideController ? animatorOverrideController->clip("ai_1") : nullptr;
         rut::Log::error(rut::shortFloat(c ? c->frameRate : 0.0f));
     }
 }

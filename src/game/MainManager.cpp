@@ -4,9 +4,6 @@
 
 #include "course/AINameAndCountry.h"
 #include "game/Level.h"
-#include "platform/tween/Tween.h"
-#include "platform/ui/Graphic.h"
-#include "platform/ui/RectTransform.h"
 #include "game/PrefManager.h"
 #include "garage/CarContainer.h"
 #include "platform/anim/Animator.h"
@@ -17,17 +14,19 @@
 #include "platform/input/Input.h"
 #include "platform/sdk/AnalyticsSdk.h"
 #include "platform/store/Store.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
 #include "services/Analytics.h"
 #include "services/EAdManager.h"
+#include "ui/SoundMngr.h"
 #include "ui/UIManager.h"
 #include "vehicle/CarManager.h"
-#include "ui/SoundMngr.h"
 
 using rut::Engine;
 using rut::Log;
 
 namespace {
-
 
 // A decimal integer with optional blanks around it and an optional sign.
 bool parsePiece(const std::string& piece, int32_t& out) {
@@ -108,9 +107,7 @@ void MainManager::onCreate() {
     Engine::current().sceneLoaded.add(this, &MainManager::OnSceneLoaded);
 }
 
-void MainManager::onDisable() {
-    Engine::current().sceneLoaded.remove(this, &MainManager::OnSceneLoaded);
-}
+void MainManager::onDisable() { Engine::current().sceneLoaded.remove(this, &MainManager::OnSceneLoaded); }
 
 void MainManager::onStart() {
     if (fastStart) {
@@ -304,7 +301,8 @@ void MainManager::SetFuelTime() {
     Level* lv = currentLevel.get();
     if (!lv) return;
     lv->fuelTime += rut::Time::fixedDeltaTime();
-    float total = lv->fuelTimeMax + static_cast<float>(PrefManager::GetFuelMultiplierForLevel(PrefManager::level()));
+    float total =
+        lv->fuelTimeMax + static_cast<float>(PrefManager::GetFuelMultiplierForLevel(PrefManager::level()));
     UIManager* ui = UIManager::Instance.get();
     // An allowance of nothing would make the gauge's fraction meaningless: it is an empty tank.
     bool empty = total <= 0.0f;
@@ -347,7 +345,8 @@ void MainManager::GameFail(bool isFuel) {
         const int32_t u1 = rut::Prefs::getInt("getUpgradeLevel_1", 0);
         const int32_t coins = ui ? ui->totalCoin : 0;
         const int32_t level = PrefManager::level();
-        float base = (1.0f + 0.3f * static_cast<float>(u1 + 1)) * static_cast<float>(int64_t{coins} + int64_t{5} * level + 5);
+        float base = (1.0f + 0.3f * static_cast<float>(u1 + 1)) *
+                     static_cast<float>(int64_t{coins} + int64_t{5} * level + 5);
         float progress = 0;
         if (Level* lv = currentLevel.get(); lv && lv->myProjector) progress = lv->myProjector->getPercent();
         const int32_t distance = rut::Mathf::truncToInt(progress * 100.0f);
@@ -358,9 +357,11 @@ void MainManager::GameFail(bool isFuel) {
         if (ui) {
             if (ui->failGainText) ui->failGainText->setText(std::to_string(rut::Mathf::truncToInt(base)));
             if (ui->failDistanceEarnedText) ui->failDistanceEarnedText->setText(std::to_string(2 * distance));
-            if (ui->failDistanceText) ui->failDistanceText->setText("DISTANCE: " + std::to_string(distance) + "%");
+            if (ui->failDistanceText)
+                ui->failDistanceText->setText("DISTANCE: " + std::to_string(distance) + "%");
             if (ui->failHighScoreDistText)
-                ui->failHighScoreDistText->setText("HIGHSCORE: " + std::to_string(PrefManager::highScore()) + "%");
+                ui->failHighScoreDistText->setText("HIGHSCORE: " + std::to_string(PrefManager::highScore()) +
+                                                   "%");
         }
         startRoutine(lostRunSequence());
         if (PrefManager::loopCount() % 2 == 0) EAdManager::ShowInter();

@@ -4,13 +4,9 @@
 
 using rut::Prefs;
 
-#define RUT_INT_PREF(Cls, Get, Set, Key, Default) \
-    int32_t Cls::Get() {                          \
-        return Prefs::getInt(Key, Default);       \
-    }                                             \
-    void Cls::Set(int32_t v) {                    \
-        Prefs::setInt(Key, v);                    \
-    }
+#define RUT_INT_PREF(Cls, Get, Set, Key, Default)              \
+    int32_t Cls::Get() { return Prefs::getInt(Key, Default); } \
+    void Cls::Set(int32_t v) { Prefs::setInt(Key, v); }
 
 RUT_INT_PREF(PrefManager, level, setLevel, "gamelevel", 1)
 RUT_INT_PREF(PrefManager, scene, setScene, "scene", 0)
@@ -30,28 +26,14 @@ RUT_INT_PREF(Gprefs, UsingWheelIndex, setUsingWheelIndex, "wheel_index", 0)
 RUT_INT_PREF(Gprefs, UsingCarIndex, setUsingCarIndex, "carIndex", 0)
 RUT_INT_PREF(Gprefs, UsingCarType, setUsingCarType, "carTypeIndex", 0)
 
-std::string PrefManager::nickname() {
-    return Prefs::getString("nickname", "Player");
-}
-void PrefManager::setNickname(const std::string& v) {
-    Prefs::setString("nickname", v);
-}
-float PrefManager::failMultiplier() {
-    return Prefs::getFloat("failMultiplier", 1.0f);
-}
-void PrefManager::setFailMultiplier(float v) {
-    Prefs::setFloat("failMultiplier", v);
-}
-float PrefManager::moneyMultiplier() {
-    return Prefs::getFloat("moneyMultiplier", 1.0f);
-}
-void PrefManager::setMoneyMultiplier(float v) {
-    Prefs::setFloat("moneyMultiplier", v);
-}
+std::string PrefManager::nickname() { return Prefs::getString("nickname", "Player"); }
+void PrefManager::setNickname(const std::string& v) { Prefs::setString("nickname", v); }
+float PrefManager::failMultiplier() { return Prefs::getFloat("failMultiplier", 1.0f); }
+void PrefManager::setFailMultiplier(float v) { Prefs::setFloat("failMultiplier", v); }
+float PrefManager::moneyMultiplier() { return Prefs::getFloat("moneyMultiplier", 1.0f); }
+void PrefManager::setMoneyMultiplier(float v) { Prefs::setFloat("moneyMultiplier", v); }
 
-int32_t PrefManager::MyLeague() {
-    return Prefs::getInt("MYLEAGUE", 0);
-}
+int32_t PrefManager::MyLeague() { return Prefs::getInt("MYLEAGUE", 0); }
 void PrefManager::setMyLeague(int32_t v) {
     Prefs::setInt("MYLEAGUE", v);
     while (Prefs::getInt("MYLEAGUE", 0) > 2) Prefs::setInt("MYLEAGUE", 2);

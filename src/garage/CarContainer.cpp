@@ -33,7 +33,8 @@ const Car* CarContainer::GetCar(int32_t c, int32_t m) const {
 const Car* CarContainer::getCurrentCar() const { return GetCar(getCurrentCarIndex(), getCurrentCarMod()); }
 
 std::string CarContainer::GetCarName(int32_t c) const {
-    return c >= 0 && c < static_cast<int32_t>(cars.size()) ? cars[static_cast<size_t>(c)].carName : std::string();
+    return c >= 0 && c < static_cast<int32_t>(cars.size()) ? cars[static_cast<size_t>(c)].carName
+                                                           : std::string();
 }
 
 namespace {
@@ -42,14 +43,18 @@ std::string levelKey(const char* prefix, int32_t c, int32_t m) {
 }
 }  // namespace
 
-int32_t CarContainer::getPowerLevel(int32_t c, int32_t m) { return rut::Prefs::getInt(levelKey("carPower_", c, m), 0); }
+int32_t CarContainer::getPowerLevel(int32_t c, int32_t m) {
+    return rut::Prefs::getInt(levelKey("carPower_", c, m), 0);
+}
 int32_t CarContainer::getSuspensionLevel(int32_t c, int32_t m) {
     return rut::Prefs::getInt(levelKey("carSuspension_", c, m), 0);
 }
 int32_t CarContainer::getHandlingLevel(int32_t c, int32_t m) {
     return rut::Prefs::getInt(levelKey("carHandling_", c, m), 0);
 }
-void CarContainer::setPowerLevel(int32_t c, int32_t m, int32_t v) { rut::Prefs::setInt(levelKey("carPower_", c, m), v); }
+void CarContainer::setPowerLevel(int32_t c, int32_t m, int32_t v) {
+    rut::Prefs::setInt(levelKey("carPower_", c, m), v);
+}
 void CarContainer::setSuspensionLevel(int32_t c, int32_t m, int32_t v) {
     rut::Prefs::setInt(levelKey("carSuspension_", c, m), v);
 }
@@ -71,13 +76,19 @@ int32_t CarContainer::getHandlingValue(int32_t c, int32_t m) const {
 }
 
 void Wheel::reflect(rut::TypeBuilder<Wheel>& t) {
-    t.field("wheelname", &Wheel::wheelname).field("price", &Wheel::price).field("wheelimage", &Wheel::wheelimage);
+    t.field("wheelname", &Wheel::wheelname)
+        .field("price", &Wheel::price)
+        .field("wheelimage", &Wheel::wheelimage);
 }
 
-void WheelContainer::reflect(rut::TypeBuilder<WheelContainer>& t) { t.field("wheellist", &WheelContainer::wheellist); }
+void WheelContainer::reflect(rut::TypeBuilder<WheelContainer>& t) {
+    t.field("wheellist", &WheelContainer::wheellist);
+}
 
 void TireItem::reflect(rut::TypeBuilder<TireItem>& t) {
-    t.field("joints", &TireItem::joints).field("meshList", &TireItem::meshList).field("center", &TireItem::center);
+    t.field("joints", &TireItem::joints)
+        .field("meshList", &TireItem::meshList)
+        .field("center", &TireItem::center);
 }
 
 void CarClass_G::reflect(rut::TypeBuilder<CarClass_G>&) {}
@@ -97,7 +108,9 @@ void CarClass_G::Carbought(int32_t c, int32_t t) {
     if (GetMaksimumBoughtType(c) < t) rut::Prefs::setInt("maxcartype" + std::to_string(c), t);
 }
 
-int32_t CarClass_G::GetMaksimumBoughtType(int32_t c) { return rut::Prefs::getInt("maxcartype" + std::to_string(c), 0); }
+int32_t CarClass_G::GetMaksimumBoughtType(int32_t c) {
+    return rut::Prefs::getInt("maxcartype" + std::to_string(c), 0);
+}
 
 void WheelClass_G::reflect(rut::TypeBuilder<WheelClass_G>&) {}
 
@@ -106,6 +119,8 @@ void WheelClass_G::onCreate() {
     WheelBought(0);
 }
 
-bool WheelClass_G::isWheelBought(int32_t w) { return rut::Prefs::getInt("iswheelbought" + std::to_string(w), 0) == 1; }
+bool WheelClass_G::isWheelBought(int32_t w) {
+    return rut::Prefs::getInt("iswheelbought" + std::to_string(w), 0) == 1;
+}
 
 void WheelClass_G::WheelBought(int32_t w) { rut::Prefs::setInt("iswheelbought" + std::to_string(w), 1); }

@@ -69,10 +69,14 @@ void AdSettings::reflect(rut::TypeBuilder<AdSettings>& t) {
 bool AdSettings::HasAPSKey(AdType adType) const {
     if (!HasAPSKey()) return false;
     switch (adType) {
-        case AdType::Interstitial: return !apsInterstitialSlotId().empty();
-        case AdType::Rewarded: return !apsRewardedSlotId().empty();
-        case AdType::Banner: return !apsBannerSlotId().empty();
-        default: return false;
+        case AdType::Interstitial:
+            return !apsInterstitialSlotId().empty();
+        case AdType::Rewarded:
+            return !apsRewardedSlotId().empty();
+        case AdType::Banner:
+            return !apsBannerSlotId().empty();
+        default:
+            return false;
     }
 }
 
@@ -123,7 +127,8 @@ rut::Routine AdSettings::GetAppSettings(Platform platform, std::string bundleId,
         if (r.error != rut::HttpError::None) {
             failure = r.message;
         } else if (!r.isSuccessStatus()) {
-            const std::string text = "Failed to get app settings for " + name + ": " + rut::httpStatusName(r.status);
+            const std::string text =
+                "Failed to get app settings for " + name + ": " + rut::httpStatusName(r.status);
             TallowinLogger::Warn(text);
             failure = text;
         } else {

@@ -55,7 +55,8 @@ struct AdSettings {
     // The remote fetch: GET {settings host}/appInfo/mobileClient?platform=..&bundleId=.. and copy
     // the answer. It never fails outward: any fault is logged and the stored ids stay (the backup).
     // Await it from a routine on the main thread; the request runs on a worker meanwhile.
-    rut::Routine GetAppSettings(Platform platform, std::string bundleId, rut::CancellationToken cancellationToken);
+    rut::Routine GetAppSettings(Platform platform, std::string bundleId,
+                                rut::CancellationToken cancellationToken);
 };
 
 }  // namespace Pelicorn

@@ -49,7 +49,8 @@ bool AdsManager::IsAdTypeActive(AdType adType) { return has(_activeAdTypes, adTy
 rut::Routine AdsManager::InitializeAdTypes() {
     AdSettings* settings = TallowinSettings::AdSettings();
     if (!settings) {
-        TallowinLogger::Info("Ads Manager is not prepared. It will continue initialization after settings are loaded.");
+        TallowinLogger::Info(
+            "Ads Manager is not prepared. It will continue initialization after settings are loaded.");
         co_return;
     }
     // Not a device: the Android platform, as in the editor.
@@ -133,7 +134,10 @@ bool AdsManager::CreateRewarded() {
 
 bool AdsManager::IsInterstitialReady() {
     if (!_interstitial) {
-        TallowinLogger::Info("IsInterstitialReady is called but interstitial ad is not created or has been destroyed - AD UNIT ID: " + interstitialId());
+        TallowinLogger::Info(
+            "IsInterstitialReady is called but interstitial ad is not created or has been destroyed - AD "
+            "UNIT ID: " +
+            interstitialId());
         return false;
     }
     return _interstitial->IsReady();
@@ -141,16 +145,23 @@ bool AdsManager::IsInterstitialReady() {
 
 float AdsManager::GetTimeUntilNextInterstitial() {
     if (!_interstitial) {
-        TallowinLogger::Info("GetTimeUntilNextInterstitial is called but interstitial ad is not created or has been destroyed - AD UNIT ID: " + interstitialId());
+        TallowinLogger::Info(
+            "GetTimeUntilNextInterstitial is called but interstitial ad is not created or has been destroyed "
+            "- AD UNIT ID: " +
+            interstitialId());
         return 0;
     }
     const AdSettings* s = TallowinSettings::AdSettings();
-    return _interstitial->_lastInterstitialTimestamp + (s ? s->interstitialInterval : 30.0f) - Interstitial::Now();
+    return _interstitial->_lastInterstitialTimestamp + (s ? s->interstitialInterval : 30.0f) -
+           Interstitial::Now();
 }
 
 bool AdsManager::ShowInterstitial() {
     if (!_interstitial) {
-        TallowinLogger::Info("ShowInterstitial is called but interstitial ad is not created or has been destroyed - AD UNIT ID: " + interstitialId());
+        TallowinLogger::Info(
+            "ShowInterstitial is called but interstitial ad is not created or has been destroyed - AD UNIT "
+            "ID: " +
+            interstitialId());
         return false;
     }
     return _interstitial->Show();
@@ -158,7 +169,9 @@ bool AdsManager::ShowInterstitial() {
 
 bool AdsManager::IsRewardedReady() {
     if (!_rewarded) {
-        TallowinLogger::Info("IsRewardedReady is called but rewarded ad is not created or has been destroyed - AD UNIT ID: " + rewardedId());
+        TallowinLogger::Info(
+            "IsRewardedReady is called but rewarded ad is not created or has been destroyed - AD UNIT ID: " +
+            rewardedId());
         return false;
     }
     return _rewarded->IsReady();
@@ -166,7 +179,9 @@ bool AdsManager::IsRewardedReady() {
 
 bool AdsManager::ShowRewarded(std::function<void()> rewardCallback) {
     if (!_rewarded) {
-        TallowinLogger::Info("ShowRewarded is called but rewarded ad is not created or has been destroyed! - AD UNIT ID: " + rewardedId());
+        TallowinLogger::Info(
+            "ShowRewarded is called but rewarded ad is not created or has been destroyed! - AD UNIT ID: " +
+            rewardedId());
         return false;
     }
     if (!rewardCallback) {
@@ -179,7 +194,9 @@ bool AdsManager::ShowRewarded(std::function<void()> rewardCallback) {
 
 bool AdsManager::IsBannerDisplayed() {
     if (!_banner) {
-        TallowinLogger::Info("IsBannerDisplayed is called but banner ad is not created or has been destroyed - AD UNIT ID: " + bannerId());
+        TallowinLogger::Info(
+            "IsBannerDisplayed is called but banner ad is not created or has been destroyed - AD UNIT ID: " +
+            bannerId());
         return false;
     }
     return _banner->IsDisplayed();
@@ -187,7 +204,9 @@ bool AdsManager::IsBannerDisplayed() {
 
 bool AdsManager::IsBannerReady() {
     if (!_banner) {
-        TallowinLogger::Info("IsBannerReady is called but banner ad is not created or has been destroyed - AD UNIT ID: " + bannerId());
+        TallowinLogger::Info(
+            "IsBannerReady is called but banner ad is not created or has been destroyed - AD UNIT ID: " +
+            bannerId());
         return false;
     }
     return _banner->IsReady();
@@ -196,7 +215,9 @@ bool AdsManager::IsBannerReady() {
 void AdsManager::ShowBanner() {
     if (!_banner) {
         if (AdSettings* s = TallowinSettings::AdSettings()) s->showBannerOnLoad = true;
-        TallowinLogger::Info("ShowBanner is called but banner ad is not created or has been destroyed - AD UNIT ID: " + bannerId());
+        TallowinLogger::Info(
+            "ShowBanner is called but banner ad is not created or has been destroyed - AD UNIT ID: " +
+            bannerId());
         return;
     }
     _banner->Show();
@@ -205,7 +226,9 @@ void AdsManager::ShowBanner() {
 void AdsManager::HideBanner() {
     if (!_banner) {
         if (AdSettings* s = TallowinSettings::AdSettings()) s->showBannerOnLoad = false;
-        TallowinLogger::Info("HideBanner is called but banner ad is not created or has been destroyed - AD UNIT ID: " + bannerId());
+        TallowinLogger::Info(
+            "HideBanner is called but banner ad is not created or has been destroyed - AD UNIT ID: " +
+            bannerId());
         return;
     }
     _banner->Hide();

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "game/PrefManager.h"
-#include "platform/core/Mathf.h"
 #include "platform/core/Log.h"
+#include "platform/core/Mathf.h"
 #include "platform/data/Reflect.h"
 #include "platform/sdk/AnalyticsSdk.h"
 #include "platform/store/Store.h"
@@ -14,9 +14,7 @@ using rut::AnalyticsSdk;
 void Analytics::reflect(rut::TypeBuilder<Analytics>&) {}
 void EInitialize::reflect(rut::TypeBuilder<EInitialize>&) {}
 
-void EInitialize::onCreate() {
-    AnalyticsSdk::initialize();
-}
+void EInitialize::onCreate() { AnalyticsSdk::initialize(); }
 
 std::string Analytics::progressionName() {
     char buf[32];
@@ -32,13 +30,9 @@ void Analytics::onCreate() {
     }
 }
 
-void Analytics::onApplicationQuit() {
-    rut::Prefs::setInt("GameFirstStart", 0);
-}
+void Analytics::onApplicationQuit() { rut::Prefs::setInt("GameFirstStart", 0); }
 
-void Analytics::GAMESTART_() {
-    rut::Log::diagnostic("GAME FIRST START");
-}
+void Analytics::GAMESTART_() { rut::Log::diagnostic("GAME FIRST START"); }
 
 void Analytics::LevelStart(bool, bool) {
     AnalyticsSdk::progressionEvent(AnalyticsSdk::Progression::Start, progressionName());

@@ -102,7 +102,8 @@ void AttributionEventTracker::LogEvent(const std::string& eventName,
         std::visit([&](auto& x) { shown[key] = x; }, v);
     }
     sdk().trackEvent(attributes, eventName);
-    TallowinLogger::Info("[Tessin Event Tracker] " + eventName + " logged with parameters: " + rut::dumpJson(shown));
+    TallowinLogger::Info("[Tessin Event Tracker] " + eventName +
+                         " logged with parameters: " + rut::dumpJson(shown));
 }
 
 }  // namespace Pelicorn

@@ -10,7 +10,8 @@ namespace Pelicorn {
 
 float Interstitial::Now() { return static_cast<float>(rut::Time::realtimeSinceStartup()); }
 
-std::shared_ptr<Interstitial> Interstitial::Create(std::shared_ptr<rut::AdMediation> sdk, std::string adUnitId) {
+std::shared_ptr<Interstitial> Interstitial::Create(std::shared_ptr<rut::AdMediation> sdk,
+                                                   std::string adUnitId) {
     std::shared_ptr<Interstitial> ad(new Interstitial(std::move(sdk), std::move(adUnitId)));
     TallowinLogger::Info("Createing Interstitial Ad");
     std::weak_ptr<Interstitial> w = ad;
@@ -32,9 +33,10 @@ std::shared_ptr<Interstitial> Interstitial::Create(std::shared_ptr<rut::AdMediat
             a->Load();
         }
     };
-    ad->subscribe(s.interstitialDisplayFailed, [after, unit](const std::string& u, const rut::AdError&, const rut::AdInfo&) {
-        if (u == unit) after();
-    });
+    ad->subscribe(s.interstitialDisplayFailed,
+                  [after, unit](const std::string& u, const rut::AdError&, const rut::AdInfo&) {
+                      if (u == unit) after();
+                  });
     ad->subscribe(s.interstitialHidden, [after, unit](const std::string& u, const rut::AdInfo&) {
         if (u == unit) after();
     });

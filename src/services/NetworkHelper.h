@@ -14,7 +14,8 @@ public:
     //   auto answered = rut::until([task] { return task->done(); });
     //   co_await answered;  // named: GCC 12 mishandles a capturing temporary inside co_await
     // and reads task->response() on the main thread.
-    static std::shared_ptr<rut::HttpTask> GetAsync(const std::string& uri, rut::CancellationToken cancellationToken = {});
+    static std::shared_ptr<rut::HttpTask> GetAsync(const std::string& uri,
+                                                   rut::CancellationToken cancellationToken = {});
     // The request GetAsync sends, for callers that need other limits (bigger downloads).
     static rut::HttpRequest MakeRequest(const std::string& uri);
     // The limits every request starts from (the client's defaults; tests shorten them).

@@ -22,21 +22,23 @@ std::shared_ptr<Rewarded> Rewarded::Create(std::shared_ptr<rut::AdMediation> sdk
             a->Load();
         }
     };
-    ad->subscribe(s.rewardedDisplayFailed, [after, unit](const std::string& u, const rut::AdError&, const rut::AdInfo&) {
-        if (u == unit) after();
-    });
+    ad->subscribe(s.rewardedDisplayFailed,
+                  [after, unit](const std::string& u, const rut::AdError&, const rut::AdInfo&) {
+                      if (u == unit) after();
+                  });
     ad->subscribe(s.rewardedDisplayed, [](const std::string&, const rut::AdInfo&) {});
     ad->subscribe(s.rewardedHidden, [after, unit](const std::string& u, const rut::AdInfo&) {
         if (u == unit) after();
     });
-    ad->subscribe(s.rewardedReceivedReward, [w, unit](const std::string& u, const rut::AdReward&, const rut::AdInfo&) {
-        auto a = w.lock();
-        if (!a || u != unit) return;
-        // Taken out before it runs: the callback may ask for the next ad at once.
-        auto reward = std::move(a->_onRewarded);
-        a->_onRewarded = nullptr;
-        if (reward) reward();
-    });
+    ad->subscribe(s.rewardedReceivedReward,
+                  [w, unit](const std::string& u, const rut::AdReward&, const rut::AdInfo&) {
+                      auto a = w.lock();
+                      if (!a || u != unit) return;
+                      // Taken out before it runs: the callback may ask for the next ad at once.
+                      auto reward = std::move(a->_onRewarded);
+                      a->_onRewarded = nullptr;
+                      if (reward) reward();
+                  });
     ad->Load();
     return ad;
 }

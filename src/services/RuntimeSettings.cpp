@@ -62,9 +62,11 @@ RuntimeSettings RuntimeSettings::Load(const std::string& dataDir) {
             for (auto& k : kKeys)
                 if (it.key() == k.json) key = &k;
             if (!key)
-                rut::Log::warning("services settings: '" + path.string() + "': unknown key '" + it.key() + "'");
+                rut::Log::warning("services settings: '" + path.string() + "': unknown key '" + it.key() +
+                                  "'");
             else if (!it->is_string())
-                rut::Log::warning("services settings: '" + path.string() + "': " + it.key() + " is not a string; it is ignored");
+                rut::Log::warning("services settings: '" + path.string() + "': " + it.key() +
+                                  " is not a string; it is ignored");
             else
                 s.*(key->member) = it->get<std::string>();
         }
@@ -92,7 +94,8 @@ std::vector<std::string> RuntimeSettings::MissingCredentials() const {
 
 std::vector<std::string> RuntimeSettings::Secrets() const {
     std::vector<std::string> out;
-    for (auto* v : {&settingsHost, &assetHost, &appId, &mediationSdkKey, &attributionApiKey, &attributionSecret})
+    for (auto* v :
+         {&settingsHost, &assetHost, &appId, &mediationSdkKey, &attributionApiKey, &attributionSecret})
         if (!v->empty()) out.push_back(*v);
     return out;
 }

@@ -19,7 +19,8 @@
 
 namespace Pelicorn {
 
-std::shared_ptr<rut::SandboxAdMediation> ServicesBootstrap::Configure(const std::string& dataDir, bool headless) {
+std::shared_ptr<rut::SandboxAdMediation> ServicesBootstrap::Configure(const std::string& dataDir,
+                                                                      bool headless) {
     RuntimeSettings::Set(RuntimeSettings::Load(dataDir));
     std::string note;
     const std::string sandboxFile = (std::filesystem::path(dataDir) / "ads_sandbox.json").string();

@@ -116,7 +116,8 @@ void Tallowin::ContinueOnMainThread() {
 
     TallowinLogger::Info("Initializing Tessin SDK");
     rut::Engine& engine = rut::Engine::current();
-    if (AttributionComponent* old = AttributionComponent::instance.get()) engine.destroyImmediate(old->object());
+    if (AttributionComponent* old = AttributionComponent::instance.get())
+        engine.destroyImmediate(old->object());
     auto& obj = rut::SceneObject::create(kAttributionObject);
     obj.markSurviveLoads();
     obj.addComponent<AttributionComponent>();
@@ -139,11 +140,12 @@ void Tallowin::ContinueOnMainThread() {
     initializationStatus = InitializationStatus::Initialized;
     const TallowinSettings* settings = TallowinSettings::Instance();
     char banner[512];
-    std::snprintf(banner, sizeof banner,
-                  "\n================== Tallowin %s ==================\n    Log Level: %s\n    Test Mode: %s\n"
-                  "========================================================\n",
-                  Version, toString(settings ? settings->logLevel : LogLevel::Warning),
-                  settings && settings->isTestMode ? "True" : "False");
+    std::snprintf(
+        banner, sizeof banner,
+        "\n================== Tallowin %s ==================\n    Log Level: %s\n    Test Mode: %s\n"
+        "========================================================\n",
+        Version, toString(settings ? settings->logLevel : LogLevel::Warning),
+        settings && settings->isTestMode ? "True" : "False");
     TallowinLogger::Info(banner);
     OnTallowinInitialized.invoke();
     OnTallowinInitialized.clear();

@@ -31,7 +31,8 @@ public:
     static void PrepareSettings(int consentStatus);
 
     // Where the mediation SDK's paid impressions go (the event trackers' revenue sender sets it).
-    static inline std::function<void(const std::string& adUnitId, const rut::AdInfo& adInfo)> AdRevenueHandler;
+    static inline std::function<void(const std::string& adUnitId, const rut::AdInfo& adInfo)>
+        AdRevenueHandler;
 
     // Back to a new run's state (tests).
     static void Reset();

@@ -99,7 +99,8 @@ TallowinSettings* TallowinSettings::Instance() {
         for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
             if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-            const std::string rel = std::filesystem::relative(it->path(), rut::Assets::root()).generic_string();
+            const std::string rel =
+                std::filesystem::relative(it->path(), rut::Assets::root()).generic_string();
             if (isSettingsFile(rel)) found.push_back(rel);
         }
     }

@@ -13,8 +13,12 @@ enum class Platform : int32_t { Android = 0, iOS = 1, Amazon = 2 };
 
 // Ad types as flags.
 enum class AdType : uint8_t { Banner = 1, Interstitial = 2, Rewarded = 4, All = 7 };
-constexpr AdType operator|(AdType a, AdType b) { return static_cast<AdType>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b)); }
-constexpr AdType operator&(AdType a, AdType b) { return static_cast<AdType>(static_cast<uint8_t>(a) & static_cast<uint8_t>(b)); }
+constexpr AdType operator|(AdType a, AdType b) {
+    return static_cast<AdType>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
+}
+constexpr AdType operator&(AdType a, AdType b) {
+    return static_cast<AdType>(static_cast<uint8_t>(a) & static_cast<uint8_t>(b));
+}
 constexpr AdType operator~(AdType a) { return static_cast<AdType>(~static_cast<uint8_t>(a) & 7); }
 
 // Three ad-type codes, 3 bits each: the first in bits 6-8, the second in 3-5, the third in 0-2.

@@ -29,8 +29,10 @@ std::string UriHelper::AddQuery(const std::string& uri, const std::string& key, 
     }
     const auto q = base.find('?');
     const bool emptyQuery = q == std::string::npos || q + 1 == base.size();
-    if (q == std::string::npos) base += '?';
-    else if (!emptyQuery) base += '&';
+    if (q == std::string::npos)
+        base += '?';
+    else if (!emptyQuery)
+        base += '&';
     return base + Escape(key) + "=" + Escape(value) + fragment;
 }
 

@@ -8,7 +8,7 @@
 #include "platform/ui/RectTransform.h"
 
 namespace {
-const rut::Color kColours[] = {{0.96f, 0.77f, 0.26f, 1}, {0.25f, 0.64f, 0.3f, 1}, {0.85f, 0.27f, 0.17f, 1},
+const rut::Color kColours[] = {{0.96f, 0.77f, 0.26f, 1}, {0.25f, 0.64f, 0.3f, 1},  {0.85f, 0.27f, 0.17f, 1},
                                {0.25f, 0.45f, 0.85f, 1}, {0.95f, 0.95f, 0.95f, 1}, {0.8f, 0.35f, 0.75f, 1}};
 constexpr float kGravity = -1500;  // canvas units per second squared
 

@@ -21,12 +21,13 @@ void CountUp::play(int32_t from, int32_t to) {
         show(to);
         return;
     }
-    tween_ = rut::Tween::to(*this, [this] { return value_; },
-                            [this](float v) {
-                                value_ = v;
-                                show(rut::Mathf::truncToInt(v));
-                            },
-                            static_cast<float>(to), duration)
+    tween_ = rut::Tween::to(
+                 *this, [this] { return value_; },
+                 [this](float v) {
+                     value_ = v;
+                     show(rut::Mathf::truncToInt(v));
+                 },
+                 static_cast<float>(to), duration)
                  .setEase(rut::Ease::OutQuad)
                  .setUnscaledTime()
                  .onComplete([this] { show(target_); });

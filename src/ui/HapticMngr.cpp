@@ -30,7 +30,8 @@ void HapticMngr::RegularHaptic(float time) {
 rut::Routine HapticMngr::recursiveHaptic(float time) {
     HapticMedium();
     co_await rut::seconds(time);
-    if (MyStaticMB* host = _myStaticObjectForHaptic.get()) hptcrtn = host->startRoutine(recursiveHaptic(time));
+    if (MyStaticMB* host = _myStaticObjectForHaptic.get())
+        hptcrtn = host->startRoutine(recursiveHaptic(time));
 }
 
 void HapticMngr::StopRegularHaptic() {
@@ -40,7 +41,8 @@ void HapticMngr::StopRegularHaptic() {
 }
 
 void SettingsUI::reflect(rut::TypeBuilder<SettingsUI>& t) {
-    t.field("hapticButton", &SettingsUI::hapticButton).method("HapticButtonClicked", &SettingsUI::HapticButtonClicked);
+    t.field("hapticButton", &SettingsUI::hapticButton)
+        .method("HapticButtonClicked", &SettingsUI::HapticButtonClicked);
 }
 
 void SettingsUI::onEnable() { refresh(); }

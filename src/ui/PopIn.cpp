@@ -6,7 +6,9 @@
 #include "platform/data/Reflect.h"
 #include "platform/scene/Engine.h"
 
-void PopIn::reflect(rut::TypeBuilder<PopIn>& t) { t.field("duration", &PopIn::duration).field("from", &PopIn::from); }
+void PopIn::reflect(rut::TypeBuilder<PopIn>& t) {
+    t.field("duration", &PopIn::duration).field("from", &PopIn::from);
+}
 
 void PopIn::onEnable() {
     t_ = 0;

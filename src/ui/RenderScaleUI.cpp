@@ -29,5 +29,6 @@ void RenderScaleUI::RenderScaleClicked() {
 void RenderScaleUI::refresh() {
     if (!label) return;
     const float v = rut::Prefs::getFloat(kKey, 0.0f);
-    label->text = v <= 0 ? "QUALITY: AUTO" : "QUALITY: " + std::to_string(static_cast<int>(std::lround(v * 100))) + "%";
+    label->text =
+        v <= 0 ? "QUALITY: AUTO" : "QUALITY: " + std::to_string(static_cast<int>(std::lround(v * 100))) + "%";
 }

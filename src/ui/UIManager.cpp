@@ -168,7 +168,8 @@ void UIManager::OpenFailPanel() { show(panels.fail, true); }
 
 bool UIManager::takeEndAction(const char* what) {
     if (endActionTaken_) {
-        rut::Log::diagnostic(std::string("UIManager: ") + what + " ignored; this run's end was already taken");
+        rut::Log::diagnostic(std::string("UIManager: ") + what +
+                             " ignored; this run's end was already taken");
         return false;
     }
     endActionTaken_ = true;

@@ -9,9 +9,7 @@ void CarManager::reflect(rut::TypeBuilder<CarManager>& t) {
     t.field("container", &CarManager::container).field("carIndex", &CarManager::carIndex);
 }
 
-void CarManager::onCreate() {
-    Instance = rut::Ref<CarManager>(this);
-}
+void CarManager::onCreate() { Instance = rut::Ref<CarManager>(this); }
 
 void CarManager::CreateCar(rut::Transform* pos, bool main) {
     if (!pos) return;

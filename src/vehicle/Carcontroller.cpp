@@ -12,11 +12,11 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/tween/Tween.h"
 #include "ui/HapticMngr.h"
+#include "ui/SoundMngr.h"
 #include "ui/UIManager.h"
 #include "vehicle/Gear.h"
 #include "vehicle/MonsterTruckController.h"
 #include "vehicle/SteerNew.h"
-#include "ui/SoundMngr.h"
 
 using rut::Rigidbody;
 using rut::RigidbodyConstraints;
@@ -85,7 +85,8 @@ void Carcontroller::onDisable() {
     Gear::onGearChanged.remove(this, &Carcontroller::OnGearChanged);
     MainManager::OnLevelComplete.remove(this, &Carcontroller::OnGameComplete);
     MainManager::OnLevelStart.remove(this, &Carcontroller::OnGameStarted);
-    if (MainManager* mm = MainManager::instance.get()) mm->OnLevelFail.remove(this, &Carcontroller::OnGameFail);
+    if (MainManager* mm = MainManager::instance.get())
+        mm->OnLevelFail.remove(this, &Carcontroller::OnGameFail);
 }
 
 void Carcontroller::onDestroy() {
@@ -107,8 +108,10 @@ void Carcontroller::OnSteerAI(float _angle) {
 void Carcontroller::OnGas(bool _gas) {
     isMoving = _gas;
     if (rut::SceneObject* f = frenObj.get()) {
-        if (_gas && f->activeSelf()) f->setActive(false);
-        else if (!_gas && !f->activeSelf()) f->setActive(true);
+        if (_gas && f->activeSelf())
+            f->setActive(false);
+        else if (!_gas && !f->activeSelf())
+            f->setActive(true);
     }
 }
 
@@ -231,7 +234,8 @@ void Carcontroller::onPhysicsStep() {
     }
     t->torque = yavaslama * maxAng;
     t->angularSpeed = 540;
-    if (rut::Input::debugKeys() && rut::Input::getKeyDown(rut::Key::R) && reloadFrame_ != rut::Time::frameCount()) {
+    if (rut::Input::debugKeys() && rut::Input::getKeyDown(rut::Key::R) &&
+        reloadFrame_ != rut::Time::frameCount()) {
         reloadFrame_ = rut::Time::frameCount();
         rut::Engine::current().loadScene(rut::Engine::current().activeScene().buildIndex());
     }

@@ -5,14 +5,19 @@
 #include "platform/ui/Controls.h"
 
 void Gear::reflect(rut::TypeBuilder<Gear>& t) {
-    t.field("myImg", &Gear::myImg).field("on", &Gear::on).field("off", &Gear::off).field("myText", &Gear::myText).method("OnClick", &Gear::OnClick);
+    t.field("myImg", &Gear::myImg)
+        .field("on", &Gear::on)
+        .field("off", &Gear::off)
+        .field("myText", &Gear::myText)
+        .method("OnClick", &Gear::OnClick);
 }
 
 void Gear::OnAwake() { isGearUp = true; }
 
 void Gear::onStart() {
     if (myText) myText->text = isGearUp ? "D" : "R";
-    if (auto* b = getComponent<rut::Button>()) b->onClick.addListener([this](const std::string&) { OnClick(); });
+    if (auto* b = getComponent<rut::Button>())
+        b->onClick.addListener([this](const std::string&) { OnClick(); });
 }
 
 void Gear::OnClick() {

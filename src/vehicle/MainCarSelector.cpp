@@ -12,7 +12,8 @@ void MainCarSelector::reflect(rut::TypeBuilder<MainCarSelector>& t) {
 }
 
 void MainCarSelector::CreateCar(int32_t, int32_t) {
-    if (Carcontroller* old = Carcontroller::carController.get()) rut::Engine::current().destroy(old->object());
+    if (Carcontroller* old = Carcontroller::carController.get())
+        rut::Engine::current().destroy(old->object());
     const Car* car = carContainer ? carContainer->getCurrentCar() : nullptr;
     if (!car || !carPosition) return;
     if (rut::SceneObject* o = rut::instantiate(car->templateObj, carPosition.get())) {
@@ -22,7 +23,9 @@ void MainCarSelector::CreateCar(int32_t, int32_t) {
 }
 
 void test::reflect(rut::TypeBuilder<test>& t) {
-    t.field("frontwheels", &test::frontwheels).field("torque", &test::torque).field("forward", &test::forward);
+    t.field("frontwheels", &test::frontwheels)
+        .field("torque", &test::torque)
+        .field("forward", &test::forward);
 }
 
 void test::onPhysicsStep() {

@@ -94,7 +94,8 @@ void MonsterTruckController::brakeLogic() {
     auto apply = [&](rut::HingeJoint* j) {
         if (!j) return;
         if (auto* body = j->getComponent<rut::Rigidbody>())
-            body->setConstraints(h > 0.1f ? rut::RigidbodyConstraints::FreezeRotationX : rut::RigidbodyConstraints::None);
+            body->setConstraints(h > 0.1f ? rut::RigidbodyConstraints::FreezeRotationX
+                                          : rut::RigidbodyConstraints::None);
     };
     if (allWheelBrake) {
         for (auto& j : wheelJoints) apply(j.get());
@@ -157,4 +158,6 @@ void ResetVehicle::resetVehicle() {
 
 void ResetVehicle::Quit() { rut::Engine::current().requestQuit(); }
 
-void ResetVehicle::ResetScene() { rut::Engine::current().loadScene(rut::Engine::current().activeScene().name()); }
+void ResetVehicle::ResetScene() {
+    rut::Engine::current().loadScene(rut::Engine::current().activeScene().name());
+}

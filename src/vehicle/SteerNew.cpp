@@ -49,7 +49,8 @@ void SteerNew::onPointerDown(const rut::PointerEvent& e) {
         firstTouch = true;
         if (MainManager* mm = MainManager::instance.get())
             if (Carcontroller* car = mm->carManager()->myCar.get())
-                if (car->truck && car->truck->rb) car->truck->rb->setConstraints(rut::RigidbodyConstraints::None);
+                if (car->truck && car->truck->rb)
+                    car->truck->rb->setConstraints(rut::RigidbodyConstraints::None);
     }
 }
 
@@ -58,8 +59,10 @@ void SteerNew::dragTo(const Vector2& p) {
     Vector2 d = p - centerPoint;
     if (d.sqrMagnitude() >= 400.0f) {
         float delta = b - wheelPrevAngle;
-        if (p.x > centerPoint.x) wheelAngle += delta;
-        else wheelAngle -= delta;
+        if (p.x > centerPoint.x)
+            wheelAngle += delta;
+        else
+            wheelAngle -= delta;
     }
     wheelAngle = rut::Mathf::clamp(wheelAngle, -maxAngle, maxAngle);
     wheelPrevAngle = b;
@@ -83,8 +86,10 @@ void SteerNew::onPointerUp(const rut::PointerEvent& e) {
 rut::Routine SteerNew::springBack() {
     while (wheelAngle != 0) {
         float s = releaseSpeed * rut::Time::deltaTime();
-        if (std::fabs(s) > std::fabs(wheelAngle)) wheelAngle = 0;
-        else wheelAngle = rut::Mathf::moveTowards(wheelAngle, 0.0f, s);
+        if (std::fabs(s) > std::fabs(wheelAngle))
+            wheelAngle = 0;
+        else
+            wheelAngle = rut::Mathf::moveTowards(wheelAngle, 0.0f, s);
         applyAngle();
         if (wheelAngle == 0) break;
         co_await rut::nextFrame();

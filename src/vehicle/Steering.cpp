@@ -35,7 +35,8 @@ void Steering::PressEvent(const rut::PointerEvent& e) {
     if (rectT) {
         rut::Rect r = rectT->worldRect();
         if (rut::Canvas* c = rut::canvasOf(rectT->object()))
-            centerPoint = toScreenUp(c->toScreen({r.x + r.width * rectT->pivot.x, r.y + r.height * rectT->pivot.y}));
+            centerPoint =
+                toScreenUp(c->toScreen({r.x + r.width * rectT->pivot.x, r.y + r.height * rectT->pivot.y}));
     }
     wheelPrevAngle = SteerNew::pointerAngle(toScreenUp(e.position), centerPoint);
     OnGas.invoke(true);
@@ -44,7 +45,8 @@ void Steering::PressEvent(const rut::PointerEvent& e) {
         MainManager* mm = MainManager::instance.get();
         if (mm)
             if (Carcontroller* car = mm->carManager()->myCar.get())
-                if (car->truck && car->truck->rb) car->truck->rb->setConstraints(rut::RigidbodyConstraints::None);
+                if (car->truck && car->truck->rb)
+                    car->truck->rb->setConstraints(rut::RigidbodyConstraints::None);
         if (UIManager* ui = UIManager::Instance.get()) ui->OnGameStarted();
         rut::Log::error("555");
         if (mm && mm->currentLevel) mm->currentLevel->OnLevelStarted();
@@ -56,8 +58,10 @@ void Steering::DragEvent(const rut::PointerEvent& e) {
     float b = SteerNew::pointerAngle(p, centerPoint);
     if (rut::Vector2::distance(p, centerPoint) > 50.0f) {
         float d = b - wheelPrevAngle;
-        if (p.x > centerPoint.x) wheelAngle += d;
-        else wheelAngle -= d;
+        if (p.x > centerPoint.x)
+            wheelAngle += d;
+        else
+            wheelAngle -= d;
     }
     wheelAngle = rut::Mathf::clamp(wheelAngle, -maximumSteeringAngle, maximumSteeringAngle);
     wheelPrevAngle = b;
@@ -72,14 +76,18 @@ void Steering::ReleaseEvent(const rut::PointerEvent& e) {
 void Steering::onFrame() {
     if (!wheelBeingHeld && wheelAngle != 0) {
         float s = wheelReleasedSpeed * rut::Time::deltaTime();
-        if (std::fabs(s) > std::fabs(wheelAngle)) wheelAngle = 0;
-        else wheelAngle = rut::Mathf::moveTowards(wheelAngle, 0.0f, s);
+        if (std::fabs(s) > std::fabs(wheelAngle))
+            wheelAngle = 0;
+        else
+            wheelAngle = rut::Mathf::moveTowards(wheelAngle, 0.0f, s);
     }
     if (rectT) rectT->transform().setLocalRotation(rut::Quaternion::euler(0, 0, -wheelAngle));
     OnSteer.invoke(wheelAngle);
 }
 
-void SteeringEvents::reflect(rut::TypeBuilder<SteeringEvents>& t) { t.field("target", &SteeringEvents::target); }
+void SteeringEvents::reflect(rut::TypeBuilder<SteeringEvents>& t) {
+    t.field("target", &SteeringEvents::target);
+}
 void SteeringEvents::onPointerDown(const rut::PointerEvent& e) {
     if (target) target->PressEvent(e);
 }

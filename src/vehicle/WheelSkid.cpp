@@ -7,8 +7,8 @@
 #include "platform/data/Reflect.h"
 #include "platform/scene/Engine.h"
 #include "ui/HapticMngr.h"
-#include "vehicle/TireSmoke.h"
 #include "ui/SoundMngr.h"
+#include "vehicle/TireSmoke.h"
 
 void WheelSkid::reflect(rut::TypeBuilder<WheelSkid>& t) {
     t.field("rb", &WheelSkid::rb).field("smoke", &WheelSkid::smoke).field("lastSkid", &WheelSkid::lastSkid);

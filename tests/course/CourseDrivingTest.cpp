@@ -25,7 +25,8 @@ protected:
     // Full gas straight ahead until the truck is past `z` or `seconds` are up.
     void driveTo(float z, float seconds) {
         press(wheelCentre());
-        for (int i = 0; i < static_cast<int>(seconds / vehicletest::kStep) && body().position().z < z; ++i) steps(1);
+        for (int i = 0; i < static_cast<int>(seconds / vehicletest::kStep) && body().position().z < z; ++i)
+            steps(1);
     }
     // A fresh game for a second run in the same test.
     void restart() {
@@ -56,7 +57,8 @@ TEST_F(courseDriving, OnePassOverAMudStripSinksEachPieceByOneStep) {
     driveTo(past, 30);
     ASSERT_GT(body().position().z, past) << "the truck drove over the whole strip";
     for (size_t i = 0; i < rest.size(); ++i)
-        EXPECT_NEAR(strip.transform().getChild(static_cast<int>(i))->position().y, rest[i] - MudJoint::kSink, 1e-4f)
+        EXPECT_NEAR(strip.transform().getChild(static_cast<int>(i))->position().y, rest[i] - MudJoint::kSink,
+                    1e-4f)
             << "piece " << i;
 }
 

@@ -249,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(course, courseWaterSplash,
                                            Splash{17, false}, Splash{kCarLayer, true, false}),
                          [](const auto& info) {
                              return "Layer" + std::to_string(info.param.layer) +
-                                    (info.param.skid ? "Skid" : "NoSkid") + (info.param.onCar ? "" : "OffTheCar");
+                                    (info.param.skid ? "Skid" : "NoSkid") +
+                                    (info.param.onCar ? "" : "OffTheCar");
                          });
 
 struct Spatter {

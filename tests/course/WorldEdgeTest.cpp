@@ -49,8 +49,8 @@ protected:
         if (!tc) return {};
         const Vector3 p = g->transform().position();
         const auto& h = tc->heights();
-        return {p.x + kEdgeInset, p.z + kEdgeInset, p.x + tc->size().x - kEdgeInset, p.z + tc->size().y - kEdgeInset,
-                p.y + *std::min_element(h.begin(), h.end())};
+        return {p.x + kEdgeInset, p.z + kEdgeInset, p.x + tc->size().x - kEdgeInset,
+                p.z + tc->size().y - kEdgeInset, p.y + *std::min_element(h.begin(), h.end())};
     }
     static bool inside(const Area& a, const Vector3& p) {
         return p.x > a.x0 && p.x < a.x1 && p.z > a.z0 && p.z < a.z1 && p.y > a.lowest - 1;
@@ -96,7 +96,8 @@ protected:
         }
         at.y = groundAt(at) + 0.5f;
         start->transform().setPosition(at);
-        start->transform().setRotation(Quaternion::euler(0, std::atan2(heading.x, heading.z) * rut::Mathf::Rad2Deg, 0));
+        start->transform().setRotation(
+            Quaternion::euler(0, std::atan2(heading.x, heading.z) * rut::Mathf::Rad2Deg, 0));
     }
 };
 
@@ -146,8 +147,8 @@ TEST_P(courseWorldEdge, LeavingTheCourseEndsTheRunAsACrashOrABarrierHoldsTheTruc
             continue;
         }
         std::cout << scene << ": left after " << leftAt << " s, run ended after " << endedAt << " s\n";
-        ASSERT_GE(endedAt, 0) << "still running " << kFailWithin << " s after leaving, at " << p.x << ", " << p.y
-                              << ", " << p.z;
+        ASSERT_GE(endedAt, 0) << "still running " << kFailWithin << " s after leaving, at " << p.x << ", "
+                              << p.y << ", " << p.z;
         EXPECT_LE(endedAt, leftAt + kFailWithin);
         EXPECT_FALSE(won);
         EXPECT_TRUE(visible("FailPanel"));

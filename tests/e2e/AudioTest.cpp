@@ -20,7 +20,8 @@ class AudioTrace : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::path(::testing::TempDir()) /
-              ("ruttrack-audio-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("ruttrack-audio-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -90,7 +90,8 @@ TEST(AutopilotSteering, ProgressLineReadsAtAGlance) {
     r.hasRival = true;
     r.rivalDistance = 142.4f;
     r.courseLength = 150.0f;
-    EXPECT_EQ(Autopilot::progressLine(r), "run 3  Level1  won   time 31.2 s  fuel 68%  coins 7  rival 142/150 m");
+    EXPECT_EQ(Autopilot::progressLine(r),
+              "run 3  Level1  won   time 31.2 s  fuel 68%  coins 7  rival 142/150 m");
 }
 
 json readJson(const fs::path& p) {
@@ -121,14 +122,17 @@ std::vector<std::string> playOrder() {
     return out;
 }
 
-json levelScene(const std::string& scene) { return readJson(fs::path(RUT_ASSETS_DIR) / "scenes" / (scene + ".json")); }
+json levelScene(const std::string& scene) {
+    return readJson(fs::path(RUT_ASSETS_DIR) / "scenes" / (scene + ".json"));
+}
 
 // Whether the level scene places any of the obstacles on the bump layer.
 bool hasObstacles(const std::string& scene) {
     const json level = levelScene(scene);
     for (const json& o : level["objects"])
         for (const char* t : {"LowLog", "Rock", "Barrel"})
-            if (o.value("template", "").find(std::string("/") + t + ".json") != std::string::npos) return true;
+            if (o.value("template", "").find(std::string("/") + t + ".json") != std::string::npos)
+                return true;
     return false;
 }
 
@@ -160,10 +164,9 @@ TEST(AutopilotRun, TheWindowlessDemoWinsEveryLevelOfThePlayOrderOnceWithinItsFue
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path tracePath = dir / "t.jsonl";
-    const e2etest::RunResult run =
-        e2etest::runGame("--data-dir " + (dir / "data").string() + " --trace " + tracePath.string() +
-                             " --trace-every 20",
-                         "timeout 900 env -u DISPLAY -u WAYLAND_DISPLAY ");
+    const e2etest::RunResult run = e2etest::runGame(
+        "--data-dir " + (dir / "data").string() + " --trace " + tracePath.string() + " --trace-every 20",
+        "timeout 900 env -u DISPLAY -u WAYLAND_DISPLAY ");
     const std::string& out = run.out;
     EXPECT_EQ(run.code, 0) << out;
     EXPECT_NE(out.find("running headless"), std::string::npos) << out;
@@ -239,15 +242,17 @@ TEST(AutopilotRun, HoldingTheGasWithTheWheelStraightWinsNoLevelFromTheThirdOn) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path script = dir / "straight.json";
-    std::ofstream(script) << R"([{"frame": 12, "click": "TapToStartButton"}, {"frame": 20, "pointerDown": "SteeringWheel"}])";
+    std::ofstream(script)
+        << R"([{"frame": 12, "click": "TapToStartButton"}, {"frame": 20, "pointerDown": "SteeringWheel"}])";
     for (size_t i = 2; i < order.size(); ++i) {
         SCOPED_TRACE(order[i]);
-        const fs::path data = dir / ("data" + std::to_string(i)), tracePath = dir / ("t" + std::to_string(i) + ".jsonl");
+        const fs::path data = dir / ("data" + std::to_string(i)),
+                       tracePath = dir / ("t" + std::to_string(i) + ".jsonl");
         const int seconds = static_cast<int>(fuelOf(order[i])) + 10;
-        const e2etest::RunResult run = e2etest::runGame(
-            "--headless --pref scene=int:" + std::to_string(i) + " --seconds " + std::to_string(seconds) +
-            " --script " + script.string() + " --data-dir " + data.string() + " --trace " + tracePath.string() +
-            " --trace-every 15");
+        const e2etest::RunResult run =
+            e2etest::runGame("--headless --pref scene=int:" + std::to_string(i) + " --seconds " +
+                             std::to_string(seconds) + " --script " + script.string() + " --data-dir " +
+                             data.string() + " --trace " + tracePath.string() + " --trace-every 15");
         ASSERT_EQ(run.code, 0) << run.out;
         std::ifstream in(tracePath);
         bool sawLevel = false, won = false;

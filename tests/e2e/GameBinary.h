@@ -8,7 +8,7 @@
 namespace e2etest {
 
 struct RunResult {
-    int code = -1;     // exit code; -1 when it could not run or did not exit normally
+    int code = -1;    // exit code; -1 when it could not run or did not exit normally
     std::string out;  // standard output and error together
 };
 

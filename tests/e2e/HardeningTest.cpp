@@ -34,9 +34,7 @@ protected:
         std::ofstream(dir / name, std::ios::binary) << text;
     }
     // A copy of the game's assets to break; runs with `inCopy()` use it.
-    void copyAssets() const {
-        fs::copy(RUT_ASSETS_DIR, dir / "assets", fs::copy_options::recursive);
-    }
+    void copyAssets() const { fs::copy(RUT_ASSETS_DIR, dir / "assets", fs::copy_options::recursive); }
     std::string inCopy() const { return "env RUT_ASSETS_DIR=" + path("assets") + " "; }
     std::string common() const { return "--headless --data-dir " + path("data"); }
 
@@ -59,8 +57,12 @@ TEST_F(hardening, BadScriptsAreRefusedBeforeTheRunWithTheirPlace) {
     const std::vector<Case> cases = {
         {"number too large for a double", R"([{"at": 1e400, "quit": true}])", {"$[0].at", "number overflow"}},
         {"syntax error", R"([{"frame": 1, "quit": tru}])", {"$[0].quit", "parse error"}},
-        {"time past any run", R"([{"at": 1e300, "quit": true}])", {"action 0", "\"at\" is a number of seconds from 0 to"}},
-        {"frame past any run", R"([{"frame": 9223372036854775807, "quit": true}])", {"action 0", "\"frame\""}},
+        {"time past any run",
+         R"([{"at": 1e300, "quit": true}])",
+         {"action 0", "\"at\" is a number of seconds from 0 to"}},
+        {"frame past any run",
+         R"([{"frame": 9223372036854775807, "quit": true}])",
+         {"action 0", "\"frame\""}},
         {"not a number at all", R"([{"at": -0.0001, "quit": true}])", {"action 0", "\"at\""}},
         {"nested past the limit", std::string(300, '[') + std::string(300, ']'), {"nested deeper than"}},
     };
@@ -97,8 +99,9 @@ TEST_F(hardening, VersionIsPrinted) {
 TEST_F(hardening, AnyStoredStringGoesIntoTheTrace) {
     // Half a character, a stray continuation byte and a byte that is never UTF-8.
     // The shell passes the bytes through as they are.
-    const auto run = e2etest::runGame(common() + " --frames 20 --pref 'nickname=str:ab\xc4' --pref 'other=str:\x80\xff'" +
-                                      " --trace " + path("t.jsonl") + " --trace-every 10");
+    const auto run =
+        e2etest::runGame(common() + " --frames 20 --pref 'nickname=str:ab\xc4' --pref 'other=str:\x80\xff'" +
+                         " --trace " + path("t.jsonl") + " --trace-every 10");
     EXPECT_EQ(run.code, 0) << run.out;
     auto t = trace("t.jsonl");
     ASSERT_FALSE(t.empty());
@@ -128,7 +131,8 @@ TEST_F(hardening, ABadBuildListStopsWithItsPlace) {
         const char* text;
         const char* said;
     };
-    for (const Case c : {Case{R"({"scenes": [1e400]})", "$.scenes[0]"}, Case{R"({"scenes": []})", "names no scene"}}) {
+    for (const Case c :
+         {Case{R"({"scenes": [1e400]})", "$.scenes[0]"}, Case{R"({"scenes": []})", "names no scene"}}) {
         SCOPED_TRACE(c.text);
         write("assets/scenes/build.json", c.text);
         const auto r = e2etest::runGame(common() + " --frames 5", inCopy());
@@ -141,8 +145,8 @@ TEST_F(hardening, ABadBuildListStopsWithItsPlace) {
 TEST_F(hardening, ALevelThatDoesNotLoadIsSkippedWithOneError) {
     copyAssets();
     write("assets/scenes/Level1.json", R"({"objects": [{"name": "Cut")");
-    const auto r = e2etest::runGame(common() + " --frames 120 --trace " + path("t.jsonl") + " --trace-every 60",
-                                    inCopy());
+    const auto r = e2etest::runGame(
+        common() + " --frames 120 --trace " + path("t.jsonl") + " --trace-every 60", inCopy());
     ASSERT_EQ(r.code, 0) << r.out;
     auto t = trace("t.jsonl");
     ASSERT_FALSE(t.empty());
@@ -159,7 +163,8 @@ TEST_F(hardening, ALevelThatDoesNotLoadIsSkippedWithOneError) {
     // One progression event: the start of Level2; the level that never started sends none.
     std::ifstream events(dir / "data/analytics.jsonl");
     int progression = 0;
-    for (std::string line; std::getline(events, line);) progression += json::parse(line)["event"] == "progression";
+    for (std::string line; std::getline(events, line);)
+        progression += json::parse(line)["event"] == "progression";
     EXPECT_EQ(progression, 1);
 }
 
@@ -167,7 +172,8 @@ TEST_F(hardening, NoLevelLoadingEndsAHeadlessRunWithExitOne) {
     copyAssets();
     for (int i = 1; i <= 8; ++i)
         write("assets/scenes/Level" + std::to_string(i) + ".json", i % 2 ? "[]" : R"({"objects": 5})");
-    const auto r = e2etest::runGame(common() + " --autopilot --seconds 30 --trace " + path("t.jsonl"), inCopy());
+    const auto r =
+        e2etest::runGame(common() + " --autopilot --seconds 30 --trace " + path("t.jsonl"), inCopy());
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_NE(r.out.find("no level of the play order loads"), std::string::npos) << r.out;
     // The home screen says so, where a window would show it.
@@ -186,9 +192,9 @@ TEST_F(hardening, BalancesSaturateRatherThanWrap) {
         {"frame": 100, "click": "ContinueButton"},
         {"frame": 160, "quit": true}
     ])");
-    const auto r = e2etest::runGame(common() + " --pref money=int:2147483640 --pref loopCountgame=int:2147483647" +
-                                    " --script " + path("s.json") + " --trace " + path("t.jsonl") +
-                                    " --trace-every 1000");
+    const auto r = e2etest::runGame(
+        common() + " --pref money=int:2147483640 --pref loopCountgame=int:2147483647" + " --script " +
+        path("s.json") + " --trace " + path("t.jsonl") + " --trace-every 1000");
     ASSERT_EQ(r.code, 0) << r.out;
     auto t = trace("t.jsonl");
     ASSERT_FALSE(t.empty());

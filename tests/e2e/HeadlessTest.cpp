@@ -128,8 +128,8 @@ TEST_F(Headless, HoldingTheWheelDrivesAndReleasingStops) {
         {"frame": 20, "pointerDown": "SteeringWheel"},
         {"frame": 320, "pointerUp": "SteeringWheel"}
     ])");
-    RunResult r = run(common() + " --frames 480 --script " + path("drive.json") + " --trace " + path("t.jsonl") +
-                      " --trace-every 20");
+    RunResult r = run(common() + " --frames 480 --script " + path("drive.json") + " --trace " +
+                      path("t.jsonl") + " --trace-every 20");
     ASSERT_EQ(r.code, 0) << r.out;
     auto t = trace("t.jsonl");
     auto at = [&](int frame) -> const json& {
@@ -155,8 +155,8 @@ TEST_F(Headless, CoinsOnTheWayCountAndPayAndTheRivalDrivesTheCourse) {
         {"at": 15, "pointerUp": "SteeringWheel"},
         {"at": 15.5, "click": "ResetButton"}
     ])");
-    RunResult r = run(common() + " --seconds 19 --script " + path("coins.json") + " --trace " + path("t.jsonl") +
-                      " --trace-every 60");
+    RunResult r = run(common() + " --seconds 19 --script " + path("coins.json") + " --trace " +
+                      path("t.jsonl") + " --trace-every 60");
     ASSERT_EQ(r.code, 0) << r.out;
     auto t = trace("t.jsonl");
     ASSERT_GT(t.size(), 5u);
@@ -167,7 +167,8 @@ TEST_F(Headless, CoinsOnTheWayCountAndPayAndTheRivalDrivesTheCourse) {
     for (auto& l : t)
         if (l["ui"].contains("CoinCount")) coins = std::stoi(l["ui"]["CoinCount"]["text"].get<std::string>());
     EXPECT_GE(coins, 1);
-    // The lost run pays for them: (1 + 0.3) x (coins + 5 x level + 5), plus the top-up to the first fuel price.
+    // The lost run pays for them: (1 + 0.3) x (coins + 5 x level + 5), plus the top-up to the first fuel
+    // price.
     ASSERT_TRUE(last["ui"].contains("FailGainValue")) << last["ui"].dump();
     int gain = std::stoi(last["ui"]["FailGainValue"]["text"].get<std::string>());
     EXPECT_EQ(gain, static_cast<int>(1.3f * static_cast<float>(coins + 10)) + 10);

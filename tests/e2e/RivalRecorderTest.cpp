@@ -35,7 +35,8 @@ json readJsonAt(const fs::path& p) {
 }
 
 fs::path freshDir(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("ruttrack-" + name + "-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("ruttrack-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -51,7 +52,9 @@ std::string firstLevel() {
             if (c.value("type", "") == "MainManager") {
                 const json levels = readJsonAt(assets / c["container"].get<std::string>())["levels"];
                 const int first = std::stoi(c["remoteLevelString"].get<std::string>());
-                return fs::path(levels.at(first)["sceneAsset"]["m_ScenePath"].get<std::string>()).stem().string();
+                return fs::path(levels.at(first)["sceneAsset"]["m_ScenePath"].get<std::string>())
+                    .stem()
+                    .string();
             }
     return "";
 }
@@ -152,14 +155,13 @@ TEST(RivalRecorder, AWonDriveBecomesAClipThatRetracesThePlayersCar) {
     // The rival's animator is on the first child of the level's rival transform.
     Pose rivalHolder, rivalParent, start, finish;
     const json* holder = nullptr;
-    ASSERT_TRUE(findPose(scene["objects"], levelComp["aiCarTransform"].get<std::string>(), {}, rivalHolder, &holder));
+    ASSERT_TRUE(
+        findPose(scene["objects"], levelComp["aiCarTransform"].get<std::string>(), {}, rivalHolder, &holder));
     ASSERT_TRUE(holder->contains("children") && !(*holder)["children"].empty());
     rivalParent = rivalHolder.then(localPose((*holder)["children"][0]));
     ASSERT_TRUE(findPose(scene["objects"], levelComp["startPos"].get<std::string>(), {}, start));
     ASSERT_TRUE(findPose(scene["objects"], levelComp["finalPos"].get<std::string>(), {}, finish));
-    auto world = [&](size_t k) {
-        return rivalParent.then({car->position[k].value, car->rotation[k].value});
-    };
+    auto world = [&](size_t k) { return rivalParent.then({car->position[k].value, car->rotation[k].value}); };
     EXPECT_LT(Vector3::distance(world(0).position, start.position), 0.01f);
     const Vector3 end = world(car->position.size() - 1).position;
     EXPECT_LT(std::hypot(end.x - finish.position.x, end.z - finish.position.z), 8.0f)
@@ -202,8 +204,8 @@ TEST(RivalRecorder, ARunThatIsNotWonWritesNothingAndFails) {
             std::ofstream old(clipPath);
             old << "the earlier clip";
         }
-        const Result r = runBinary(std::string("--headless ") + c.args + " --data-dir " + (dir / "data").string() +
-                                   " --record-rival " + clipPath.string());
+        const Result r = runBinary(std::string("--headless ") + c.args + " --data-dir " +
+                                   (dir / "data").string() + " --record-rival " + clipPath.string());
         EXPECT_NE(r.code, 0) << c.what << "\n" << r.out;
         EXPECT_NE(r.out.find("no rival clip written"), std::string::npos) << c.what << "\n" << r.out;
         EXPECT_NE(r.out.find(c.reason), std::string::npos) << c.what << "\n" << r.out;

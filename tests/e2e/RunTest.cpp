@@ -23,8 +23,8 @@ protected:
     void SetUp() override {
         dir =
             fs::path(::testing::TempDir()) /
-            ("ruttrack-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-             std::to_string(::getpid()));
+            ("ruttrack-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -33,9 +33,10 @@ protected:
     // Plays the script headless with a trace every `every` frames; returns the trace lines.
     std::vector<json> play(const std::string& script, const std::string& extra = "", int every = 5) {
         std::ofstream(dir / "s.json") << script;
-        const e2etest::RunResult r = e2etest::runGame(
-            "--headless --data-dir " + (dir / "data").string() + " --script " + (dir / "s.json").string() +
-            " --trace " + (dir / "t.jsonl").string() + " --trace-every " + std::to_string(every) + " " + extra);
+        const e2etest::RunResult r =
+            e2etest::runGame("--headless --data-dir " + (dir / "data").string() + " --script " +
+                             (dir / "s.json").string() + " --trace " + (dir / "t.jsonl").string() +
+                             " --trace-every " + std::to_string(every) + " " + extra);
         EXPECT_EQ(r.code, 0) << r.out;
         const std::string& out = r.out;
         std::vector<json> lines;
@@ -101,7 +102,8 @@ TEST_F(runHeadless, TheWinPanelsRewardCountsUpToTheFigureWhileTheTraceKeepsTheTr
         {"frame": 15, "click": "TapToStartButton"},
         {"frame": 20, "key": "P"},
         {"frame": 200, "quit": true}
-    ])", "", 1);
+    ])",
+                  "", 1);
     std::vector<int> shown;
     int lines = 0, after = 0;
     for (const json& l : t) {
@@ -164,8 +166,10 @@ TEST_F(runHeadless, TheRivalsTagCarriesADrawnNameAndFlagInEveryLevelAndHidesOnTh
     for (const json& l : t) {
         if (!l.contains("rival") || !l["rival"].contains("tag")) continue;
         const json& tag = l["rival"]["tag"];
-        if (l["ui"].contains("WinPanel")) hiddenOnWin = hiddenOnWin || tag["shown"] == false;
-        else if (tag["shown"] == true) tags[l["scene"]].push_back(&tag);
+        if (l["ui"].contains("WinPanel"))
+            hiddenOnWin = hiddenOnWin || tag["shown"] == false;
+        else if (tag["shown"] == true)
+            tags[l["scene"]].push_back(&tag);
     }
     EXPECT_TRUE(hiddenOnWin);
     for (const char* level : {"Level1", "Level2"}) {

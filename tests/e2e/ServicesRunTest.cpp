@@ -24,7 +24,8 @@ class ServicesRun : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::path(::testing::TempDir()) /
-              ("ruttrack-services-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("ruttrack-services-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
     }
@@ -95,8 +96,9 @@ TEST_F(ServicesRun, RewardedTestAdPaysTheWinThreeTimesAfterItsLength) {
     auto analytics = events("analytics.jsonl");
     std::vector<std::string> seen;
     for (auto& e : analytics)
-        seen.push_back(e["event"] == "progression" ? e["status"].get<std::string>() + " " + e["progression"].get<std::string>()
-                                                   : e["action"].get<std::string>() + " " + e["adSdkName"].get<std::string>());
+        seen.push_back(e["event"] == "progression"
+                           ? e["status"].get<std::string>() + " " + e["progression"].get<std::string>()
+                           : e["action"].get<std::string>() + " " + e["adSdkName"].get<std::string>());
     EXPECT_EQ(seen, (std::vector<std::string>{"Start level0001", "Show multiplier", "Complete level0001",
                                               "RewardReceived multiplier", "Start level0002"}));
     auto attribution = events("attribution.jsonl");
@@ -148,7 +150,8 @@ TEST_F(ServicesRun, GaragesRewardedBuysAreGrantedAfterTheTestAd) {
     EXPECT_EQ(money(t.back()), 0) << "paid with ads, not coins";
     std::vector<std::string> seen;
     for (auto& e : events("analytics.jsonl"))
-        if (e["event"] == "ad") seen.push_back(e["action"].get<std::string>() + " " + e["adSdkName"].get<std::string>());
+        if (e["event"] == "ad")
+            seen.push_back(e["action"].get<std::string>() + " " + e["adSdkName"].get<std::string>());
     EXPECT_EQ(seen, (std::vector<std::string>{"Show upgrade_0", "RewardReceived upgrade_0", "Show buy_car_1",
                                               "RewardReceived buy_car_1"}));
 }
@@ -164,7 +167,8 @@ TEST_F(ServicesRun, AnEmptySandboxOrADeadSettingsServerLeavesTheGamePlaying) {
     bool refused = false;
     for (auto& l : t)
         for (auto& e : l["log"])
-            refused = refused || e["text"].get<std::string>().rfind("[TALLOWIN][ERROR] Failed to get app settings for Android: ", 0) == 0;
+            refused = refused || e["text"].get<std::string>().rfind(
+                                     "[TALLOWIN][ERROR] Failed to get app settings for Android: ", 0) == 0;
     EXPECT_TRUE(refused);
     for (auto& l : t) EXPECT_FALSE(l["ui"].contains("TestAd"));
 
@@ -172,7 +176,8 @@ TEST_F(ServicesRun, AnEmptySandboxOrADeadSettingsServerLeavesTheGamePlaying) {
     std::ofstream(dir / "data" / "ads_sandbox.json") << R"({"fillRate": "lots"})";
     fs::remove(dir / "data" / "prefs.db");
     auto again = play(kWinTimesThree);
-    EXPECT_NE(result.out.find("ads_sandbox.json' is malformed (fillRate: not a number); using the defaults"), std::string::npos)
+    EXPECT_NE(result.out.find("ads_sandbox.json' is malformed (fillRate: not a number); using the defaults"),
+              std::string::npos)
         << result.out;
     EXPECT_EQ(money(again.back()), 3 * 42);
 }
@@ -181,15 +186,18 @@ TEST_F(ServicesRun, BrokenServicesFilesAreNamedAndTheDefaultsPlay) {
     // A consent value nested a hundred thousand deep overflowed the stack of the mediation SDK's
     // reporting thread as start-up read it; services.json and ads_sandbox.json beside it are broken too.
     const std::string deep(100000, '[');
-    std::ofstream(dir / "data" / "consent.json") << R"({"IABTCF_TCString": )" << deep << std::string(100000, ']') << "}";
-    std::ofstream(dir / "data" / "services.json") << R"({"appId": "com.example", "attributionSecret": "0f1e2d3c)";
+    std::ofstream(dir / "data" / "consent.json")
+        << R"({"IABTCF_TCString": )" << deep << std::string(100000, ']') << "}";
+    std::ofstream(dir / "data" / "services.json")
+        << R"({"appId": "com.example", "attributionSecret": "0f1e2d3c)";
     std::ofstream(dir / "data" / "ads_sandbox.json") << R"({"latency": 1e400})";
     auto t = play(kWinTimesThree);
     ASSERT_FALSE(t.empty());
     EXPECT_EQ(money(t.back()), 3 * 42) << "the default sandbox filled and paid";
-    for (const char* line : {"consent.json': $.IABTCF_TCString[0]", "nested deeper than 256 levels; using the defaults",
-                             "services.json': $.attributionSecret: malformed JSON: ",
-                             "ads_sandbox.json' is malformed ($.latency: malformed JSON: "})
+    for (const char* line :
+         {"consent.json': $.IABTCF_TCString[0]", "nested deeper than 256 levels; using the defaults",
+          "services.json': $.attributionSecret: malformed JSON: ",
+          "ads_sandbox.json' is malformed ($.latency: malformed JSON: "})
         EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
     EXPECT_EQ(result.out.find("0f1e2d3c"), std::string::npos) << "the cut-off credential is not quoted";
 }
@@ -199,13 +207,15 @@ TEST_F(ServicesRun, NoCredentialReachesTheLogTheTraceOrTheEventFiles) {
         "Zq8Xw3vKp2LmN7rT4yB9cD6fG1hJ5kS0aE2iO8uP3qW7zX4nM6bV9cR1tY5gH8jK2lF0dA3sQ7wE4rT6yU9iO1p-_zz",
         "fakeaccnt_0a1b2c3d", "0f1e2d3c4b5a69788796a5b4c3d2e1f0", "publisher-test-host.example",
         "com.example.fakeapp"};
-    const std::string env = "RUTTRACK_MEDIATION_SDK_KEY=" + secrets[0] + " RUTTRACK_ATTRIBUTION_API_KEY=" + secrets[1] +
-                            " RUTTRACK_ATTRIBUTION_SECRET=" + secrets[2] + " RUTTRACK_ASSET_HOST=" + secrets[3] +
-                            " RUTTRACK_APP_ID=" + secrets[4] + " RUTTRACK_SETTINGS_HOST=" + kDeadHost;
+    const std::string env =
+        "RUTTRACK_MEDIATION_SDK_KEY=" + secrets[0] + " RUTTRACK_ATTRIBUTION_API_KEY=" + secrets[1] +
+        " RUTTRACK_ATTRIBUTION_SECRET=" + secrets[2] + " RUTTRACK_ASSET_HOST=" + secrets[3] +
+        " RUTTRACK_APP_ID=" + secrets[4] + " RUTTRACK_SETTINGS_HOST=" + kDeadHost;
     auto t = play(kWinTimesThree, env, 1, "--verbose");
     ASSERT_FALSE(t.empty());
     EXPECT_EQ(money(t.back()), 3 * 42) << "an ad cycle ran";
-    const std::string outputs[] = {result.out, slurp(dir / "t.jsonl"), slurp(dir / "data" / "analytics.jsonl"),
+    const std::string outputs[] = {result.out, slurp(dir / "t.jsonl"),
+                                   slurp(dir / "data" / "analytics.jsonl"),
                                    slurp(dir / "data" / "attribution.jsonl")};
     for (auto& s : secrets)
         for (auto& o : outputs) EXPECT_EQ(o.find(s), std::string::npos) << s;

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)cache;
     std::string why;
-    auto bundle = rut::AssetBundle::fromMemory("fuzz", std::string_view(reinterpret_cast<const char*>(data), size), why);
+    auto bundle = rut::AssetBundle::fromMemory(
+        "fuzz", std::string_view(reinterpret_cast<const char*>(data), size), why);
     if (!bundle) return 0;
     for (const auto& name : bundle->assetNames()) (void)bundle->loadTemplate(name, why);
     bundle->unload();

@@ -15,8 +15,9 @@ template <class T>
 std::shared_ptr<T> read(const std::string& path) {
     std::vector<rut::LoadError> errors;
     rut::LoadContext ctx("fuzz", errors);
-    auto p = rut::loadAssetRecord(path, rut::typeInfoOf<T>(),
-                                  [] { return std::static_pointer_cast<void>(std::make_shared<T>()); }, ctx);
+    auto p = rut::loadAssetRecord(
+        path, rut::typeInfoOf<T>(), [] { return std::static_pointer_cast<void>(std::make_shared<T>()); },
+        ctx);
     return std::static_pointer_cast<T>(p);
 }
 }  // namespace

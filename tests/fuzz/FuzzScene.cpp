@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool loaded = engine.loadSceneNow(0);
         if (!loaded && engine.loadSceneNow(1)) {
             rut::SceneObject* holder = engine.findObject("Holder");
-            loaded = rut::instantiate(rut::loadTemplate(path), holder ? &holder->transform() : nullptr) != nullptr;
+            loaded =
+                rut::instantiate(rut::loadTemplate(path), holder ? &holder->transform() : nullptr) != nullptr;
         }
         if (loaded)
             for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60.0);

@@ -23,12 +23,41 @@ void collect(json& j, std::vector<json*>& out) {
 }
 
 json oddValue(std::mt19937& rng) {
-    static const std::vector<json> values = {
-        0, -1, 1, 2147483647, 2147483648LL, -2147483648LL, -2147483649LL, 4294967296LL, 9007199254740993LL,
-        1e38, 3.5e38, -3.5e38, 1e308, -1e308, 5e-324, 0.5, -0.0, true, false, nullptr, "", "x",
-        "templates/", "../x", "/etc/passwd", "#ffffff", "#zz", "\xc4", json::array(), json::object(),
-        json::array({0, 0, 0}), json::array({1e30, -1e30, 1e30}), json::array({json::array()}),
-        json::object({{"type", "Transform"}}), json::object({{"template", "templates/Coin.json"}})};
+    static const std::vector<json> values = {0,
+                                             -1,
+                                             1,
+                                             2147483647,
+                                             2147483648LL,
+                                             -2147483648LL,
+                                             -2147483649LL,
+                                             4294967296LL,
+                                             9007199254740993LL,
+                                             1e38,
+                                             3.5e38,
+                                             -3.5e38,
+                                             1e308,
+                                             -1e308,
+                                             5e-324,
+                                             0.5,
+                                             -0.0,
+                                             true,
+                                             false,
+                                             nullptr,
+                                             "",
+                                             "x",
+                                             "templates/",
+                                             "../x",
+                                             "/etc/passwd",
+                                             "#ffffff",
+                                             "#zz",
+                                             "\xc4",
+                                             json::array(),
+                                             json::object(),
+                                             json::array({0, 0, 0}),
+                                             json::array({1e30, -1e30, 1e30}),
+                                             json::array({json::array()}),
+                                             json::object({{"type", "Transform"}}),
+                                             json::object({{"template", "templates/Coin.json"}})};
     return values[rng() % values.size()];
 }
 

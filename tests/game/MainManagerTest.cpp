@@ -9,9 +9,7 @@
 
 namespace {
 
-int managers(rut::Engine& e) {
-    return static_cast<int>(e.findObjectsOfType<MainManager>().size());
-}
+int managers(rut::Engine& e) { return static_cast<int>(e.findObjectsOfType<MainManager>().size()); }
 
 TEST_F(GameFixture, FreshStoreLaunchesStraightIntoTheFirstLevel) {
     launch();
@@ -161,9 +159,7 @@ struct LevelStringCase {
     std::vector<std::string> reported;  // pieces named in error lines
 };
 
-void PrintTo(const LevelStringCase& c, std::ostream* os) {
-    *os << '"' << c.text << '"';
-}
+void PrintTo(const LevelStringCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class LevelString : public GameFixture, public ::testing::WithParamInterface<LevelStringCase> {};
 

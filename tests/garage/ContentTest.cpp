@@ -100,11 +100,13 @@ protected:
             Part p{rb->mass(), car.transform().inverseTransformPoint(o.transform().position()), {}};
             for (auto* c : o.getComponents<rut::Collider>()) {
                 std::string d = c->isTrigger() ? "trigger" : "solid";
-                if (auto* s = dynamic_cast<rut::SphereCollider*>(c)) d += " sphere " + std::to_string(s->radius());
+                if (auto* s = dynamic_cast<rut::SphereCollider*>(c))
+                    d += " sphere " + std::to_string(s->radius());
                 if (auto* b = dynamic_cast<rut::BoxCollider*>(c)) {
                     Vector3 z = b->size(), m = b->center();
-                    d += " box " + std::to_string(z.x) + " " + std::to_string(z.y) + " " + std::to_string(z.z) +
-                         " at " + std::to_string(m.x) + " " + std::to_string(m.y) + " " + std::to_string(m.z);
+                    d += " box " + std::to_string(z.x) + " " + std::to_string(z.y) + " " +
+                         std::to_string(z.z) + " at " + std::to_string(m.x) + " " + std::to_string(m.y) +
+                         " " + std::to_string(m.z);
                 }
                 p.colliders.push_back(d);
             }
@@ -212,7 +214,8 @@ TEST_F(garageContent, EveryCarsTyreHasOneModelPerCatalogueWheel) {
     EXPECT_EQ(wheels()->wheellist[0].wheelname, "Stock");
     EXPECT_EQ(wheels()->wheellist[1].wheelname, "Dune");
     std::set<std::string> wheelNames;
-    for (const Wheel& w : wheels()->wheellist) EXPECT_TRUE(wheelNames.insert(w.wheelname).second) << w.wheelname;
+    for (const Wheel& w : wheels()->wheellist)
+        EXPECT_TRUE(wheelNames.insert(w.wheelname).second) << w.wheelname;
     for (size_t i = 0; i < c.cars.size(); ++i)
         for (size_t t = 0; t < c.cars[i].mods.size(); ++t) {
             SCOPED_TRACE(c.cars[i].mods[t].templateObj.path);
@@ -250,7 +253,8 @@ TEST_F(garageContent, ThirtyOrMoreRivalNamesAndEightOrMoreFlags) {
     size_t start = 0;
     while (true) {
         size_t comma = rivals->names.find(',', start);
-        names.push_back(rivals->names.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        names.push_back(
+            rivals->names.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }

@@ -388,12 +388,13 @@ TEST_F(garageWheels, EveryNamedControlNamesOneObjectOfTheHomeScene) {
     tap("MenuButton");
     tap("WheelShopButton");
     frames(30);
-    std::vector<std::string> names{"MarketButton", "MenuButton", "BuyButton", "AlreadyOwned",
-                                   "RewardedBuyBadge", "UpgradeBadge", "WheelShopButton", "BuyWheelButton",
-                                   "UseWheelButton", "WheelInUse", "WheelShopCloseButton", "CoinBalance",
-                                   "CarName", "CarPrice", "WheelName", "WheelPrice", "StatusPower",
-                                   "StatusSuspension", "StatusHandling", "LeagueButton", "LeaguePanel",
-                                   "LeagueCloseButton", "MyCups", "MyPlace", "MyNameField", "LeagueJoinHint"};
+    std::vector<std::string> names{
+        "MarketButton",         "MenuButton",        "BuyButton",        "AlreadyOwned",   "RewardedBuyBadge",
+        "UpgradeBadge",         "WheelShopButton",   "BuyWheelButton",   "UseWheelButton", "WheelInUse",
+        "WheelShopCloseButton", "CoinBalance",       "CarName",          "CarPrice",       "WheelName",
+        "WheelPrice",           "StatusPower",       "StatusSuspension", "StatusHandling", "LeagueButton",
+        "LeaguePanel",          "LeagueCloseButton", "MyCups",           "MyPlace",        "MyNameField",
+        "LeagueJoinHint"};
     for (const char* up : {"UpgradeFuelButton", "UpgradeEarningButton", "UpgradePowerButton"})
         for (const char* part : {"", "Level", "Price", "Cover"}) names.push_back(std::string(up) + part);
     for (int i = 0; i < 3; ++i)
@@ -432,5 +433,6 @@ TEST_F(garageWheels, ADragOnAScreenLaidOverTheGarageLeavesTheShowroomAlone) {
     }
     const float before = rig().localEulerAngles().y;
     drag({270, 330}, 135, 0, 5);
-    EXPECT_NEAR(yawDelta(before, rig().localEulerAngles().y), 30.0f, 0.05f) << "the garage's own drag still turns it";
+    EXPECT_NEAR(yawDelta(before, rig().localEulerAngles().y), 30.0f, 0.05f)
+        << "the garage's own drag still turns it";
 }

@@ -69,8 +69,8 @@ TEST_F(rivalContent, EachLevelsRivalDrivesItsCourseToTheFinish) {
         rut::clearRecentLoadErrors();
         rut::SceneObject& holder = rut::SceneObject::create("RivalCar");
         holder.transform().setPosition(vec(holderJson->value("position", json::array({0, 0, 0}))));
-        rut::SceneObject* rival =
-            rut::instantiate(rut::loadTemplate("templates/course/RivalCar_" + level + ".json"), &holder.transform());
+        rut::SceneObject* rival = rut::instantiate(
+            rut::loadTemplate("templates/course/RivalCar_" + level + ".json"), &holder.transform());
         ASSERT_NE(rival, nullptr);
         EXPECT_TRUE(rut::recentLoadErrors().empty()) << loadErrors();
         auto* anim = rival->getComponent<rut::Animator>();

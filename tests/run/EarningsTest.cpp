@@ -258,8 +258,9 @@ TEST_P(runInterstitial, FollowsTheEndOfEveryEvenAttempt) {
     if (c.win && c.interstitial) {
         EXPECT_NE(rut::AnalyticsSdk::lastEvent().find("Interstitial"), std::string::npos);
     }
-    EXPECT_EQ(countLog("ShowInterstitial is called but interstitial ad is not created", rut::LogLevel::Diagnostic),
-              c.interstitial ? 1 : 0);
+    EXPECT_EQ(
+        countLog("ShowInterstitial is called but interstitial ad is not created", rut::LogLevel::Diagnostic),
+        c.interstitial ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(run, runInterstitial,

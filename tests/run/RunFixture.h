@@ -72,7 +72,8 @@ protected:
         return framesUntil(
                    [&] {
                        MainManager* m = MainManager::instance.get();
-                       return m && m->gameStarted && m->currentLevel && (!old || m->currentLevel.get() != old.get());
+                       return m && m->gameStarted && m->currentLevel &&
+                              (!old || m->currentLevel.get() != old.get());
                    },
                    limit) >= 0;
     }

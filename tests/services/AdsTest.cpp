@@ -41,8 +41,10 @@ TEST_F(AdsTest, TypesAreCreatedInOrderWithAPauseAfterEach) {
     ASSERT_GE(banner, 0);
     EXPECT_NEAR(inter - banner, 1.0, 0.05);
     EXPECT_NEAR(reward - inter, 1.0, 0.05);
-    EXPECT_LT(indexOf("[TALLOWIN][INFO] Createing Banner Ad"), indexOf("[TALLOWIN][INFO] Createing Interstitial Ad"));
-    EXPECT_LT(indexOf("[TALLOWIN][INFO] Createing Interstitial Ad"), indexOf("[TALLOWIN][INFO] Createing Rewarded Ad"));
+    EXPECT_LT(indexOf("[TALLOWIN][INFO] Createing Banner Ad"),
+              indexOf("[TALLOWIN][INFO] Createing Interstitial Ad"));
+    EXPECT_LT(indexOf("[TALLOWIN][INFO] Createing Interstitial Ad"),
+              indexOf("[TALLOWIN][INFO] Createing Rewarded Ad"));
     EXPECT_TRUE(logged("[TALLOWIN][INFO] Creating Adverty"));
     EXPECT_NE(AdsManager::banner(), nullptr);
     EXPECT_NE(AdsManager::interstitial(), nullptr);
@@ -93,8 +95,9 @@ TEST_F(AdsTest, InitializeTwiceOnlyWarns) {
 
 TEST_F(AdsTest, CallsBeforeTheTypesExistOnlyLogAndTheBannerRemembersTheWish) {
     EXPECT_FALSE(AdsManager::ShowInterstitial());
-    EXPECT_TRUE(logged("[TALLOWIN][INFO] ShowInterstitial is called but interstitial ad is not created or has been "
-                       "destroyed - AD UNIT ID: inter-1"));
+    EXPECT_TRUE(
+        logged("[TALLOWIN][INFO] ShowInterstitial is called but interstitial ad is not created or has been "
+               "destroyed - AD UNIT ID: inter-1"));
     EXPECT_FALSE(AdsManager::ShowRewarded([] {}));
     EXPECT_EQ(AdsManager::GetTimeUntilNextInterstitial(), 0);
     settings->adSettings.showBannerOnLoad = false;
@@ -125,7 +128,9 @@ TEST_F(AdsTest, InterstitialWaitsForItsIntervalOnRealTime) {
     EXPECT_FALSE(AdsManager::ShowInterstitial());
     ASSERT_EQ(log.size(), 1u);
     const std::string& line = log[0].text;
-    EXPECT_EQ(line.rfind("[TALLOWIN][INFO] You are trying to show interstitial ad too frequently.\nPlease wait ", 0), 0u);
+    EXPECT_EQ(line.rfind(
+                  "[TALLOWIN][INFO] You are trying to show interstitial ad too frequently.\nPlease wait ", 0),
+              0u);
     const double wait = std::stod(line.substr(line.find("wait ") + 5));
     EXPECT_NEAR(wait, 20.0, 0.05);
     EXPECT_NEAR(AdsManager::GetTimeUntilNextInterstitial(), 20.0, 0.05);
@@ -140,7 +145,8 @@ TEST_F(AdsTest, InterstitialWaitsForItsIntervalOnRealTime) {
     EXPECT_TRUE(ads->showing().active);
     seconds(5.1);
     EXPECT_FALSE(ads->showing().active);
-    EXPECT_NEAR(AdsManager::GetTimeUntilNextInterstitial(), 30.0, 0.2) << "the interval restarts when it is hidden";
+    EXPECT_NEAR(AdsManager::GetTimeUntilNextInterstitial(), 30.0, 0.2)
+        << "the interval restarts when it is hidden";
 }
 
 TEST_F(AdsTest, RewardGoesToTheLastCallbackOnlyAndRestartsTheInterstitialTimer) {
@@ -230,9 +236,10 @@ TEST_F(AdsTest, FailedBannerIsRecreatedAtOnce) {
     useSandbox(s);
     startServices();
     seconds(3);
-    EXPECT_GE(count("[TALLOWIN][INFO] Banner ad failed to load with error code: NoFill, and message: The sandbox "
-                    "had no ad to fill this load"),
-              2);
+    EXPECT_GE(
+        count("[TALLOWIN][INFO] Banner ad failed to load with error code: NoFill, and message: The sandbox "
+              "had no ad to fill this load"),
+        2);
     EXPECT_FALSE(ads->bannerVisible());
 }
 
@@ -244,7 +251,8 @@ TEST_F(AdsTest, DisablingATypeDisposesIt) {
     EXPECT_NE(AdsManager::interstitial(), nullptr);
     EXPECT_FALSE(AdsManager::IsAdTypeActive(AdType::Banner));
     EXPECT_TRUE(AdsManager::IsAdTypeActive(AdType::Interstitial));
-    EXPECT_LT(indexOf("[TALLOWIN][INFO] Disposing Banner Ad"), indexOf("[TALLOWIN][INFO] Disposing Rewarded Ad"));
+    EXPECT_LT(indexOf("[TALLOWIN][INFO] Disposing Banner Ad"),
+              indexOf("[TALLOWIN][INFO] Disposing Rewarded Ad"));
 }
 
 TEST_F(AdsTest, SameSandboxSameRunFrameForFrame) {

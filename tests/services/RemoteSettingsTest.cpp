@@ -9,7 +9,8 @@ using Pelicorn::Platform;
 
 namespace {
 
-const char* kAnswer = R"({"data": {"maxISAdUI": "srv-inter", "maxRVAdUI": "srv-reward", "maxBNAdUI": "srv-banner",
+const char* kAnswer =
+    R"({"data": {"maxISAdUI": "srv-inter", "maxRVAdUI": "srv-reward", "maxBNAdUI": "srv-banner",
   "apsAppId": "srv-aps", "apsISId": "srv-aps-is", "apsRVId": "srv-aps-rv", "apsBNId": "srv-aps-bn",
   "playOnKey": "srv-playon", "storeId": "srv-store", "advertyKey": "srv-adverty"}})";
 
@@ -30,14 +31,15 @@ protected:
     void SetUp() override {
         ServicesFixture::SetUp();
         server = std::make_unique<testnet::Server>(*cert_);
-        server->routes().Get("/appInfo/mobileClient", [this](const httplib::Request& q, httplib::Response& s) {
-            {
-                std::lock_guard lock(m);
-                queries.push_back(q.get_param_value("platform") + "|" + q.get_param_value("bundleId"));
-                target = q.target;
-            }
-            answer(s);
-        });
+        server->routes().Get(
+            "/appInfo/mobileClient", [this](const httplib::Request& q, httplib::Response& s) {
+                {
+                    std::lock_guard lock(m);
+                    queries.push_back(q.get_param_value("platform") + "|" + q.get_param_value("bundleId"));
+                    target = q.target;
+                }
+                answer(s);
+            });
         server->start();
         Pelicorn::RuntimeSettings rs;
         rs.settingsHost = "127.0.0.1:" + std::to_string(server->port());
@@ -112,7 +114,9 @@ TEST_F(RemoteSettingsTest, AnswerReplacesTheIdsOfThePlatform) {
 }
 
 TEST_F(RemoteSettingsTest, AMissingMemberEmptiesItsField) {
-    answer = [](httplib::Response& s) { s.set_content(R"({"data": {"maxISAdUI": "x", "maxRVAdUI": "y"}})", "application/json"); };
+    answer = [](httplib::Response& s) {
+        s.set_content(R"({"data": {"maxISAdUI": "x", "maxRVAdUI": "y"}})", "application/json");
+    };
     fetch();
     EXPECT_EQ(settings->adSettings.AOS_IS_AdUnitID, "x");
     EXPECT_EQ(settings->adSettings.AOS_BN_AdUnitID, "");
@@ -131,8 +135,9 @@ TEST_F(RemoteSettingsTest, NotFoundGivesThePartsThreeLines) {
     answer = [](httplib::Response& s) { s.status = 404; };
     fetch();
     const int warn = indexOf("[TALLOWIN][WARN] Failed to get app settings for Android: NotFound");
-    const int err = indexOf("[TALLOWIN][ERROR] Failed to get app settings for Android: Failed to get app settings "
-                            "for Android: NotFound");
+    const int err = indexOf(
+        "[TALLOWIN][ERROR] Failed to get app settings for Android: Failed to get app settings "
+        "for Android: NotFound");
     const int backup = indexOf("[TALLOWIN][WARN] Using backup app settings for Android.");
     EXPECT_GE(warn, 0);
     EXPECT_GT(err, warn);
@@ -149,22 +154,30 @@ TEST_F(RemoteSettingsTest, EveryFaultTakesTheBackupPath) {
     Case cases[] = {
         {"500", [](httplib::Response& s) { s.status = 500; }, nullptr},
         {"not JSON", [](httplib::Response& s) { s.set_content("<html>busy</html>", "text/html"); }, nullptr},
-        {"JSON of the wrong shape", [](httplib::Response& s) { s.set_content(R"({"data": ["a", "b"]})", "application/json"); }, nullptr},
-        {"a member of the wrong kind", [](httplib::Response& s) { s.set_content(R"({"data": {"maxISAdUI": 7}})", "application/json"); }, nullptr},
-        {"no data at all", [](httplib::Response& s) { s.set_content(R"([1, 2])", "application/json"); }, nullptr},
+        {"JSON of the wrong shape",
+         [](httplib::Response& s) { s.set_content(R"({"data": ["a", "b"]})", "application/json"); }, nullptr},
+        {"a member of the wrong kind",
+         [](httplib::Response& s) { s.set_content(R"({"data": {"maxISAdUI": 7}})", "application/json"); },
+         nullptr},
+        {"no data at all", [](httplib::Response& s) { s.set_content(R"([1, 2])", "application/json"); },
+         nullptr},
         {"a body over the cap",
-         [](httplib::Response& s) { s.set_content(R"({"data": {"maxISAdUI": ")" + std::string(4096, 'x') + "\"}}", "application/json"); },
+         [](httplib::Response& s) {
+             s.set_content(R"({"data": {"maxISAdUI": ")" + std::string(4096, 'x') + "\"}}",
+                           "application/json");
+         },
          [] { Pelicorn::NetworkHelper::Defaults().maxBodyBytes = 1024; }},
         {"a slow server that drips bytes",
          [this](httplib::Response& s) {
-             s.set_chunked_content_provider("application/json", [this](size_t offset, httplib::DataSink& sink) {
-                 if (offset > 100 || stopping) {
-                     sink.done();
-                     return true;
-                 }
-                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                 return sink.write(" ", 1);
-             });
+             s.set_chunked_content_provider("application/json",
+                                            [this](size_t offset, httplib::DataSink& sink) {
+                                                if (offset > 100 || stopping) {
+                                                    sink.done();
+                                                    return true;
+                                                }
+                                                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                                return sink.write(" ", 1);
+                                            });
          },
          [] { Pelicorn::NetworkHelper::Defaults().totalTimeoutMs = 300; }},
         {"a certificate that does not verify", nullptr,
@@ -186,7 +199,8 @@ TEST_F(RemoteSettingsTest, EveryFaultTakesTheBackupPath) {
         log.clear();
         Pelicorn::NetworkHelper::Defaults() = rut::HttpRequest{};
         Pelicorn::RuntimeSettings::Set(keep);
-        answer = c.answer ? c.answer : [](httplib::Response& s) { s.set_content(kAnswer, "application/json"); };
+        answer =
+            c.answer ? c.answer : [](httplib::Response& s) { s.set_content(kAnswer, "application/json"); };
         if (c.arrange) c.arrange();
         fetch();
         expectBackup(c.what);
@@ -209,7 +223,8 @@ TEST(UriHelperTest, QueryKeysJoinAndEscape) {
     EXPECT_EQ(UriHelper::AddQuery("https://h/p", "a", "1"), "https://h/p?a=1");
     EXPECT_EQ(UriHelper::AddQuery("https://h/p?", "a", "1"), "https://h/p?a=1");
     EXPECT_EQ(UriHelper::AddQuery("https://h/p?a=1", "b", "2"), "https://h/p?a=1&b=2");
-    EXPECT_EQ(UriHelper::AddQuery("https://h/p", "bundleId", "x&admin=1 #"), "https://h/p?bundleId=x%26admin%3D1%20%23");
+    EXPECT_EQ(UriHelper::AddQuery("https://h/p", "bundleId", "x&admin=1 #"),
+              "https://h/p?bundleId=x%26admin%3D1%20%23");
     EXPECT_EQ(UriHelper::AddPath("https://h/", "/appInfo/mobileClient"), "https://h/appInfo/mobileClient");
     EXPECT_EQ(UriHelper::AddPaths("https://h", {"a", "b/"}), "https://h/a/b/");
     EXPECT_EQ(Pelicorn::RuntimeSettings::BaseUrl("h.example:8443"), "https://h.example:8443");

@@ -18,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string nested(int depth, const std::string& inner = "1") {
-    return std::string(static_cast<size_t>(depth), '[') + inner + std::string(static_cast<size_t>(depth), ']');
+    return std::string(static_cast<size_t>(depth), '[') + inner +
+           std::string(static_cast<size_t>(depth), ']');
 }
 
 class ServicesFiles : public ServicesFixture {
@@ -26,7 +27,7 @@ protected:
     void SetUp() override {
         ServicesFixture::SetUp();
         dir = fs::temp_directory_path() / ("rut-services-files-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -59,7 +60,8 @@ TEST_F(ServicesFiles, ABadSettingsAnswerNamesItsReasonAndChangesNothing) {
         {"invalid UTF-8", "{\"data\": {\"maxISAdUI\": \"\xff\xfe\"}}", "at $.data.maxISAdUI: "},
         {"a lone surrogate", R"({"data": {"maxISAdUI": "\ud800"}})", "at $.data.maxISAdUI: "},
         {"a list for data", R"({"data": [1]})", "no \"data\" object"},
-        {"a member of the wrong kind", R"({"data": {"maxBNAdUI": ["b"]}})", "$.data.maxBNAdUI is not a string"},
+        {"a member of the wrong kind", R"({"data": {"maxBNAdUI": ["b"]}})",
+         "$.data.maxBNAdUI is not a string"},
         {"empty", "", "the answer is not JSON"},
     };
     for (auto& c : cases) {
@@ -86,7 +88,8 @@ TEST_F(ServicesFiles, ABadSandboxFileNamesTheFileAndTheReasonAndTheDefaultsHold)
         // The countdown shows whole seconds as an int: 1e300 s overflowed it.
         {"an ad that runs for ever", R"({"rewarded": {"length": 1e300}})",
          "(rewarded.length: must lie between 0 and 86400 seconds)"},
-        {"a start-up delay past a day", R"({"initDelay": 90000})", "(initDelay: must be a number of seconds from 0 to 86400)"},
+        {"a start-up delay past a day", R"({"initDelay": 90000})",
+         "(initDelay: must be a number of seconds from 0 to 86400)"},
         {"a latency past a day", R"({"latency": 86401})", "(latency: must lie between 0 and 86400 seconds)"},
         {"a list", "[1]", "(not a JSON object)"},
     };
@@ -94,7 +97,8 @@ TEST_F(ServicesFiles, ABadSandboxFileNamesTheFileAndTheReasonAndTheDefaultsHold)
         write("ads_sandbox.json", c.text);
         std::string note;
         const rut::AdSandbox s = rut::AdSandbox::load((dir / "ads_sandbox.json").string(), note);
-        EXPECT_NE(note.find("ads_sandbox.json' is malformed " + c.reason), std::string::npos) << c.what << ": " << note;
+        EXPECT_NE(note.find("ads_sandbox.json' is malformed " + c.reason), std::string::npos)
+            << c.what << ": " << note;
         EXPECT_NE(note.find("; using the defaults"), std::string::npos) << c.what;
         EXPECT_EQ(s.rewarded.length, rut::AdSandbox{}.rewarded.length) << c.what;
         EXPECT_EQ(s.initDelay, rut::AdSandbox{}.initDelay) << c.what;
@@ -126,9 +130,12 @@ TEST_F(ServicesFiles, ABadConsentFileGivesTheDefaultsWithOneLineNamingIt) {
         // out ran the stack out.
         {"a value nested a hundred thousand deep", R"({"IABTCF_TCString": )" + nested(100000) + "}",
          "nested deeper than 256 levels; using the defaults"},
-        {"a number too large", R"({"IABTCF_gdprApplies": 1e400})", "consent.json': $.IABTCF_gdprApplies: malformed JSON: "},
-        {"truncated", R"({"IABTCF_gdprApplies": 1, )", "consent.json': $.IABTCF_gdprApplies: malformed JSON: "},
-        {"invalid UTF-8", "{\"IABTCF_TCString\": \"C\xc3\"}", "consent.json': $.IABTCF_TCString: malformed JSON: "},
+        {"a number too large", R"({"IABTCF_gdprApplies": 1e400})",
+         "consent.json': $.IABTCF_gdprApplies: malformed JSON: "},
+        {"truncated", R"({"IABTCF_gdprApplies": 1, )",
+         "consent.json': $.IABTCF_gdprApplies: malformed JSON: "},
+        {"invalid UTF-8", "{\"IABTCF_TCString\": \"C\xc3\"}",
+         "consent.json': $.IABTCF_TCString: malformed JSON: "},
     };
     for (auto& c : cases) {
         write("consent.json", c.text);
@@ -168,7 +175,8 @@ TEST_F(ServicesFiles, ABadServicesFileIsNamedWithItsReasonAndNeverQuotesACredent
     const Case cases[] = {
         {"cut off inside a credential", R"({"settingsHost": "h", "attributionSecret": ")" + secret,
          "services.json': $.attributionSecret: malformed JSON: "},
-        {"a number too large", R"({"settingsHost": 1e400})", "services.json': $.settingsHost: malformed JSON: "},
+        {"a number too large", R"({"settingsHost": 1e400})",
+         "services.json': $.settingsHost: malformed JSON: "},
         {"nested past the limit", R"({"appId": )" + nested(1000) + "}", "nested deeper than 256 levels"},
         {"a list", R"(["h"])", "services.json' is not a JSON object; it is ignored"},
     };

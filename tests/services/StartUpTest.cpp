@@ -30,17 +30,19 @@ TEST_F(StartUpTest, StartsByItselfAfterTheDelayAndBringsTheSdksUpInOrder) {
     // The ad unit ids held at that moment go to the SDK.
     EXPECT_EQ(ads->initializedWith(), (std::vector<std::string>{"inter-1", "reward-1", "banner-1"}));
 
-    const char* order[] = {"[TALLOWIN][INFO] Initializing OvelleSDK", "[TALLOWIN][DEBUG] Privacy string: 1YYN",
-                           "[TALLOWIN][INFO] Initializing Brindle SDK", "[TALLOWIN][INFO] Initializing Tessin SDK",
-                           "[TALLOWIN][INFO] Preparing Ads Manager", "[TALLOWIN][INFO] Initializing AdsManager.."};
+    const char* order[] = {
+        "[TALLOWIN][INFO] Initializing OvelleSDK",   "[TALLOWIN][DEBUG] Privacy string: 1YYN",
+        "[TALLOWIN][INFO] Initializing Brindle SDK", "[TALLOWIN][INFO] Initializing Tessin SDK",
+        "[TALLOWIN][INFO] Preparing Ads Manager",    "[TALLOWIN][INFO] Initializing AdsManager.."};
     int at = -1;
     for (const char* line : order) {
         int i = indexOf(line, at + 1);
         EXPECT_GT(i, at) << line;
         at = std::max(at, i);
     }
-    EXPECT_TRUE(logged("[TALLOWIN][INFO] \n================== Tallowin 3.2.3 ==================\n    Log Level: Debug\n"
-                       "    Test Mode: False\n========================================================\n"));
+    EXPECT_TRUE(logged(
+        "[TALLOWIN][INFO] \n================== Tallowin 3.2.3 ==================\n    Log Level: Debug\n"
+        "    Test Mode: False\n========================================================\n"));
     EXPECT_NE(rut::Engine::current().findObject("TessinSDKObject"), nullptr);
     EXPECT_NE(rut::Engine::current().findObject("PelicornMainThreadDispatcher"), nullptr);
     EXPECT_EQ(social->activations(), 1);
@@ -59,7 +61,8 @@ TEST_F(StartUpTest, APausedGameDelaysTheStart) {
 
 TEST_F(StartUpTest, ManualStartOnlyWhenNotStartingOnLaunch) {
     Tallowin::Initialize();
-    EXPECT_TRUE(logged("[TALLOWIN][WARN] initializeOnLaunch is true. Please do not call Initialize() manually."));
+    EXPECT_TRUE(
+        logged("[TALLOWIN][WARN] initializeOnLaunch is true. Please do not call Initialize() manually."));
     EXPECT_EQ(Tallowin::initializationStatus, InitializationStatus::NotInitialized);
 
     settings->initializeOnLaunch = false;
@@ -189,13 +192,15 @@ TEST_F(StartUpTest, SettingsLookupFindsExactlyOneAsset) {
     rut::Assets::setRoot(dir);
     for (int files = 0; files <= 2; files += 2) {
         for (int i = 0; i < files; ++i)
-            std::ofstream(dir / "resources/a" / ("s" + std::to_string(i) + ".json")) << R"({"type": "TallowinSettings"})";
+            std::ofstream(dir / "resources/a" / ("s" + std::to_string(i) + ".json"))
+                << R"({"type": "TallowinSettings"})";
         Pelicorn::TallowinSettings::SetInstance(nullptr);
         log.clear();
         EXPECT_EQ(Pelicorn::TallowinSettings::Instance(), nullptr);
         EXPECT_TRUE(logged("NOT found, search all"));
-        EXPECT_TRUE(logged("[TALLOWIN][ERROR] Found 0 or multiple TallowinSettingss in Resources folder. There should "
-                           "only be one."));
+        EXPECT_TRUE(logged(
+            "[TALLOWIN][ERROR] Found 0 or multiple TallowinSettingss in Resources folder. There should "
+            "only be one."));
         log.clear();
         EXPECT_EQ(Pelicorn::TallowinSettings::Instance(), nullptr);
         EXPECT_TRUE(logged("NOT found, search all"));
@@ -217,7 +222,9 @@ TEST_F(StartUpTest, DispatcherRunsActionsFromOtherThreadsInOrderOnTheMainThread)
                 seen.push_back(i);
                 on.push_back(std::this_thread::get_id());
                 // Queued while draining: runs in the same drain.
-                if (i == 2) Pelicorn::MainThreadDispatcher::Enqueue(std::function<void()>([&] { seen.push_back(3); }));
+                if (i == 2)
+                    Pelicorn::MainThreadDispatcher::Enqueue(
+                        std::function<void()>([&] { seen.push_back(3); }));
             }));
     });
     t.join();

@@ -8,12 +8,12 @@
 #include "game/GameFixture.h"
 #include "game/GameTypes.h"
 #include "game/MainManager.h"
+#include "platform/data/Template.h"
+#include "platform/fx/MeshRenderer.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/tween/Tween.h"
-#include "platform/data/Template.h"
-#include "platform/fx/MeshRenderer.h"
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
 #include "vehicle/MonsterTruckController.h"
@@ -222,8 +222,7 @@ TEST_P(FrameRate, RigStaysTogetherWhateverTheFrameRate) {
     EXPECT_LT(speed(), 1.5f * topSpeed());
     // The parts stay where the joints hold them.
     auto& t = *car()->truck;
-    for (auto& w : t.wheels)
-        EXPECT_LT((w->position() - body().position()).magnitude(), 3.0f);
+    for (auto& w : t.wheels) EXPECT_LT((w->position() - body().position()).magnitude(), 3.0f);
     EXPECT_GT(minUp, 0.9f);
 }
 

@@ -42,7 +42,8 @@ TEST_P(wheelsBump, RunningTheBodyIntoABeam) {
     const BumpCase& c = GetParam();
     startRunWithTyres();
     // The level's own follow camera, or one spawned where the content has none.
-    rut::SceneObject& cam = CarCameraScript::instance ? CarCameraScript::instance->object() : spawn(kFollowCamera);
+    rut::SceneObject& cam =
+        CarCameraScript::instance ? CarCameraScript::instance->object() : spawn(kFollowCamera);
     rut::Transform& view = *cam.transform().getChild(0);
     // Only the bump may pulse: the skid pulses need smoke emitters.
     for (WheelSkid* s : skids()) s->smoke.reset();

@@ -102,7 +102,8 @@ void AudioDevice::mixLoops(void* self, unsigned char* stream, int len) {
             const int i1 = (i0 + 1) % total;
             const float t = static_cast<float>(v.position - i0);
             for (int c = 0; c < ch; ++c) {
-                const float s = static_cast<float>(src[i0 * ch + c]) * (1 - t) + static_cast<float>(src[i1 * ch + c]) * t;
+                const float s =
+                    static_cast<float>(src[i0 * ch + c]) * (1 - t) + static_cast<float>(src[i1 * ch + c]) * t;
                 const float mixed = static_cast<float>(out[f * ch + c]) + s * v.volume;
                 out[f * ch + c] = static_cast<int16_t>(std::clamp(mixed, -32768.0f, 32767.0f));
             }

@@ -12,9 +12,7 @@ AnimationCurve::AnimationCurve(std::vector<Keyframe> k) : keys(std::move(k)) {
                      [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
-int AnimationCurve::addKey(float time, float value) {
-    return addKey(Keyframe{time, value, 0, 0});
-}
+int AnimationCurve::addKey(float time, float value) { return addKey(Keyframe{time, value, 0, 0}); }
 
 int AnimationCurve::addKey(const Keyframe& key) {
     auto it = std::upper_bound(keys.begin(), keys.end(), key.time,

@@ -11,9 +11,7 @@ std::mt19937_64& gen() {
 }
 }  // namespace
 
-void Random::initState(uint64_t seed) {
-    gen().seed(seed);
-}
+void Random::initState(uint64_t seed) { gen().seed(seed); }
 
 int Random::range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
@@ -35,8 +33,6 @@ float Random::range(float minInclusive, float maxInclusive) {
     return std::clamp(static_cast<float>(v), minInclusive, maxInclusive);
 }
 
-float Random::value() {
-    return range(0.0f, 1.0f);
-}
+float Random::value() { return range(0.0f, 1.0f); }
 
 }  // namespace rut

@@ -40,8 +40,6 @@ struct Vector2 {
     static Vector2 scale(const Vector2& a, const Vector2& b) { return {a.x * b.x, a.y * b.y}; }
 };
 
-inline constexpr Vector2 operator*(float s, const Vector2& v) {
-    return v * s;
-}
+inline constexpr Vector2 operator*(float s, const Vector2& v) { return v * s; }
 
 }  // namespace rut

@@ -98,8 +98,6 @@ struct Vector3 {
     }
 };
 
-inline constexpr Vector3 operator*(float s, const Vector3& v) {
-    return v * s;
-}
+inline constexpr Vector3 operator*(float s, const Vector3& v) { return v * s; }
 
 }  // namespace rut

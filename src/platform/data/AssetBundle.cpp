@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kBundleNodeKeys = {"name",  "id",         "active",   "position", "rotation",
-                                            "scale", "components", "children", "template"};
+                                                  "scale", "components", "children", "template"};
 
 bool endsWith(const std::string& s, const char* tail) {
     const size_t n = std::strlen(tail);
@@ -464,7 +464,8 @@ bool AssetBundle::checkTemplate(const std::string& entry, std::vector<std::strin
             return false;
         }
         for (auto it = n.begin(); it != n.end(); ++it) {
-            if (std::find(kBundleNodeKeys.begin(), kBundleNodeKeys.end(), it.key()) == kBundleNodeKeys.end()) {
+            if (std::find(kBundleNodeKeys.begin(), kBundleNodeKeys.end(), it.key()) ==
+                kBundleNodeKeys.end()) {
                 why = "'" + entry + "' at " + at + ": '" + it.key() + "' is not allowed in a bundle";
                 return false;
             }

@@ -26,7 +26,7 @@ public:
     struct Bound {
         Ref<Component> target;
         const MethodInfo* method = nullptr;
-        MethodArg arg;      // the stored argument
+        MethodArg arg;         // the stored argument
         bool dynamic = false;  // the method takes the control's own value instead
     };
 

@@ -19,7 +19,9 @@ public:
     bool boolean(bool v) { return value() && Base::boolean(v); }
     bool number_integer(Json::number_integer_t v) { return value() && Base::number_integer(v); }
     bool number_unsigned(Json::number_unsigned_t v) { return value() && Base::number_unsigned(v); }
-    bool number_float(Json::number_float_t v, const Json::string_t& s) { return value() && Base::number_float(v, s); }
+    bool number_float(Json::number_float_t v, const Json::string_t& s) {
+        return value() && Base::number_float(v, s);
+    }
     bool string(Json::string_t& v) { return value() && Base::string(v); }
     bool binary(Json::binary_t& v) { return value() && Base::binary(v); }
     bool start_object(std::size_t n) { return open(false) && Base::start_object(n); }
@@ -37,12 +39,15 @@ public:
         frames_.pop_back();
         return Base::end_array();
     }
-    bool parse_error(std::size_t position, const std::string& lastToken, const nlohmann::detail::exception& ex) {
+    bool parse_error(std::size_t position, const std::string& lastToken,
+                     const nlohmann::detail::exception& ex) {
         std::string what = ex.what();
         // "[json.exception.parse_error.101] parse error at line 1, ..." reads better without the tag.
-        if (auto close = what.find("] "); what.rfind("[json.exception.", 0) == 0 && close != std::string::npos)
+        if (auto close = what.find("] ");
+            what.rfind("[json.exception.", 0) == 0 && close != std::string::npos)
             what = what.substr(close + 2);
-        if (what.find(" at line ") == std::string::npos) what += " (at byte " + std::to_string(position) + ")";
+        if (what.find(" at line ") == std::string::npos)
+            what += " (at byte " + std::to_string(position) + ")";
         // In a list, the element that failed is the one after the last one read.
         value();
         fail(what);
@@ -118,9 +123,7 @@ bool parseJsonText(std::string_view text, Json& out, JsonTextError& error) {
     return true;
 }
 
-std::string dumpJson(const Json& j) {
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string dumpJson(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string dumpJson(const nlohmann::ordered_json& j) {
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -34,7 +34,6 @@ Mounts& mounts() {
     return m;
 }
 
-
 }  // namespace
 
 namespace loader {
@@ -112,7 +111,8 @@ std::filesystem::path Assets::resolve(const std::string& assetPath, std::string&
         std::lock_guard lock(m.mutex);
         const std::string g = norm.generic_string();
         for (auto& [prefix, dir] : m.dirs)
-            if (g.size() > prefix.size() && g.compare(0, prefix.size(), prefix) == 0 && g[prefix.size()] == '/')
+            if (g.size() > prefix.size() && g.compare(0, prefix.size(), prefix) == 0 &&
+                g[prefix.size()] == '/')
                 return dir / g.substr(prefix.size() + 1);
     }
     return assetRoot() / norm;
@@ -283,15 +283,23 @@ void LoadContext::resolveDeferred() {
 
 const char* jsonKindName(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "true/false";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "true/false";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::object: return "an object";
-        default: return "something else";
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "a list";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "something else";
     }
 }
 

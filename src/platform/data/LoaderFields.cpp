@@ -26,8 +26,10 @@ static bool readNumber(const Json& j, double& out) {
 void FieldTraits<int32_t>::read(int32_t& m, const Json& j, LoadContext& ctx) {
     if (j.is_number_integer()) {
         auto v = j.get<int64_t>();
-        if (v < INT32_MIN || v > INT32_MAX) ctx.error("integer out of range");
-        else m = static_cast<int32_t>(v);
+        if (v < INT32_MIN || v > INT32_MAX)
+            ctx.error("integer out of range");
+        else
+            m = static_cast<int32_t>(v);
     } else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>()) {
         // Checked before the cast: converting an out-of-range double is undefined.
         double d = j.get<double>();
@@ -43,8 +45,10 @@ void FieldTraits<int32_t>::read(int32_t& m, const Json& j, LoadContext& ctx) {
 void FieldTraits<uint32_t>::read(uint32_t& m, const Json& j, LoadContext& ctx) {
     if (j.is_number_unsigned() || (j.is_number_integer() && j.get<int64_t>() >= 0)) {
         auto v = j.get<uint64_t>();
-        if (v > UINT32_MAX) ctx.error("integer out of range");
-        else m = static_cast<uint32_t>(v);
+        if (v > UINT32_MAX)
+            ctx.error("integer out of range");
+        else
+            m = static_cast<uint32_t>(v);
     } else {
         ctx.error(std::string("expected a non-negative integer, got ") + jsonKindName(j));
     }
@@ -60,8 +64,10 @@ void FieldTraits<double>::read(double& m, const Json& j, LoadContext& ctx) {
 
 void FieldTraits<float>::read(float& m, const Json& j, LoadContext& ctx) {
     double d;
-    if (readNumber(j, d)) m = static_cast<float>(d);
-    else ctx.error(std::string("expected a number, got ") + jsonKindName(j));
+    if (readNumber(j, d))
+        m = static_cast<float>(d);
+    else
+        ctx.error(std::string("expected a number, got ") + jsonKindName(j));
 }
 
 template <size_t N>
@@ -106,7 +112,9 @@ void FieldTraits<Color>::read(Color& m, const Json& j, LoadContext& ctx) {
             ctx.error("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got '" + s + "'");
             return;
         }
-        auto ch = [&](size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+        auto ch = [&](size_t i) {
+            return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;
+        };
         m = {ch(1), ch(3), ch(5), s.size() == 9 ? ch(7) : 1.0f};
         return;
     }
@@ -258,10 +266,14 @@ void FieldTraits<Sprite>::read(Sprite& m, const Json& j, LoadContext& ctx) {
         Sprite s;
         for (auto it = j.begin(); it != j.end(); ++it) {
             auto g = ctx.push(it.key());
-            if (it.key() == "name") FieldTraits<std::string>::read(s.name, it.value(), ctx);
-            else if (it.key() == "color") FieldTraits<Color>::read(s.color, it.value(), ctx);
-            else if (it.key() == "path") FieldTraits<Sprite>::read(s, it.value(), ctx);
-            else ctx.error("unknown field '" + it.key() + "' of an image");
+            if (it.key() == "name")
+                FieldTraits<std::string>::read(s.name, it.value(), ctx);
+            else if (it.key() == "color")
+                FieldTraits<Color>::read(s.color, it.value(), ctx);
+            else if (it.key() == "path")
+                FieldTraits<Sprite>::read(s, it.value(), ctx);
+            else
+                ctx.error("unknown field '" + it.key() + "' of an image");
         }
         m = s;
         return;
@@ -326,22 +338,32 @@ void FieldTraits<CallList>::read(CallList& m, const Json& j, LoadContext& ctx) {
             const Json& a = c["arg"];
             switch (mi->arg) {
                 case MethodInfo::Arg::Bool:
-                    if (a.is_boolean()) b.arg = a.get<bool>();
-                    else ctx.error("argument of " + method + " must be true or false");
+                    if (a.is_boolean())
+                        b.arg = a.get<bool>();
+                    else
+                        ctx.error("argument of " + method + " must be true or false");
                     break;
                 case MethodInfo::Arg::Int:
-                    if (a.is_number_integer()) b.arg = a.get<int32_t>();
-                    else ctx.error("argument of " + method + " must be an integer");
+                    if (a.is_number_integer())
+                        b.arg = a.get<int32_t>();
+                    else
+                        ctx.error("argument of " + method + " must be an integer");
                     break;
                 case MethodInfo::Arg::Float:
-                    if (a.is_number()) b.arg = a.get<float>();
-                    else ctx.error("argument of " + method + " must be a number");
+                    if (a.is_number())
+                        b.arg = a.get<float>();
+                    else
+                        ctx.error("argument of " + method + " must be a number");
                     break;
                 case MethodInfo::Arg::String:
-                    if (a.is_string()) b.arg = a.get<std::string>();
-                    else ctx.error("argument of " + method + " must be a string");
+                    if (a.is_string())
+                        b.arg = a.get<std::string>();
+                    else
+                        ctx.error("argument of " + method + " must be a string");
                     break;
-                case MethodInfo::Arg::None: ctx.error(method + " takes no argument"); break;
+                case MethodInfo::Arg::None:
+                    ctx.error(method + " takes no argument");
+                    break;
             }
         }
         CallList::Bound* target = &b;

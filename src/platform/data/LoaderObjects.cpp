@@ -21,8 +21,8 @@ using namespace loader;
 
 namespace {
 
-const std::vector<std::string> kNodeKeys = {"name", "id", "layer", "active", "position", "rotation",
-                                            "scale", "components", "children", "template"};
+const std::vector<std::string> kNodeKeys = {"name",     "id",    "layer",      "active",   "position",
+                                            "rotation", "scale", "components", "children", "template"};
 
 void registerInScope(LoadContext& ctx, SceneObject& o, const Json& node) {
     ctx.scope().all.push_back(&o);
@@ -45,8 +45,10 @@ void applyPlacement(SceneObject& o, const Json& node, LoadContext& ctx) {
         auto g = ctx.push("layer");
         int32_t l = o.layer();
         readField(l, node["layer"], ctx);
-        if (l < 0 || l > 31) ctx.error("layer must be 0 to 31");
-        else o.setLayer(l);
+        if (l < 0 || l > 31)
+            ctx.error("layer must be 0 to 31");
+        else
+            o.setLayer(l);
     }
     if (node.contains("active")) {
         auto g = ctx.push("active");
@@ -330,7 +332,8 @@ SceneObject* instantiate(const Template& t, Transform* parent) {
         static std::set<std::string> told;
         std::lock_guard lock(m);
         if (told.insert(t.path).second)
-            Log::error("instantiate: empty template" + (t.path.empty() ? std::string() : " '" + t.path + "'"));
+            Log::error("instantiate: empty template" +
+                       (t.path.empty() ? std::string() : " '" + t.path + "'"));
         return nullptr;
     }
     Engine& e = Engine::current();
@@ -340,7 +343,8 @@ SceneObject* instantiate(const Template& t, Transform* parent) {
     return root;
 }
 
-SceneObject* instantiate(const Template& t, const Vector3& position, const Quaternion& rotation, Transform* parent) {
+SceneObject* instantiate(const Template& t, const Vector3& position, const Quaternion& rotation,
+                         Transform* parent) {
     if (!t) return instantiate(t, parent);
     Engine& e = Engine::current();
     Scene& scene = parent ? *parent->object().scene() : e.activeScene();

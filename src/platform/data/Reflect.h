@@ -80,7 +80,8 @@ public:
         std::vector<SceneObject*> all;
     };
 
-    LoadContext(std::string file, std::vector<LoadError>& errors) : file_(std::move(file)), errors_(&errors) {}
+    LoadContext(std::string file, std::vector<LoadError>& errors)
+        : file_(std::move(file)), errors_(&errors) {}
 
     const std::string& file() const { return file_; }
     std::string where() const;
@@ -128,7 +129,9 @@ const char* jsonKindName(const Json& j);
 
 // Reflection entry points of a type: T::reflect fills them once.
 template <class T>
-concept Reflected = requires(TypeBuilder<T>& b) { T::reflect(b); };
+concept Reflected = requires(TypeBuilder<T>& b) {
+    T::reflect(b);
+};
 
 template <class T>
 const TypeInfo& typeInfoOf();
@@ -151,8 +154,10 @@ void readField(M& m, const Json& j, LoadContext& ctx) {
 template <>
 struct FieldTraits<bool> {
     static void read(bool& m, const Json& j, LoadContext& ctx) {
-        if (j.is_boolean()) m = j.get<bool>();
-        else ctx.error(std::string("expected true or false, got ") + jsonKindName(j));
+        if (j.is_boolean())
+            m = j.get<bool>();
+        else
+            ctx.error(std::string("expected true or false, got ") + jsonKindName(j));
     }
 };
 template <>
@@ -174,8 +179,10 @@ struct FieldTraits<double> {
 template <>
 struct FieldTraits<std::string> {
     static void read(std::string& m, const Json& j, LoadContext& ctx) {
-        if (j.is_string()) m = j.get<std::string>();
-        else ctx.error(std::string("expected a string, got ") + jsonKindName(j));
+        if (j.is_string())
+            m = j.get<std::string>();
+        else
+            ctx.error(std::string("expected a string, got ") + jsonKindName(j));
     }
 };
 template <>
@@ -316,8 +323,9 @@ struct FieldTraits<std::shared_ptr<T>, std::enable_if_t<Reflected<T>>> {
             ctx.error(std::string("expected an asset path, got ") + jsonKindName(j));
             return;
         }
-        auto p = loadAssetRecord(j.get<std::string>(), typeInfoOf<T>(),
-                                 [] { return std::static_pointer_cast<void>(std::make_shared<T>()); }, ctx);
+        auto p = loadAssetRecord(
+            j.get<std::string>(), typeInfoOf<T>(),
+            [] { return std::static_pointer_cast<void>(std::make_shared<T>()); }, ctx);
         m = std::static_pointer_cast<T>(p);
     }
 };
@@ -385,7 +393,7 @@ struct FieldNature<std::vector<M>> {
 template <class M, size_t N>
 struct FieldNature<std::array<M, N>> : FieldNature<std::vector<M>> {};
 template <class T>
-    requires Reflected<T>
+requires Reflected<T>
 struct FieldNature<std::shared_ptr<T>> {
     static bool pure() { return true; }  // what it reads is its own file
     static void load(const Json& j);
@@ -393,8 +401,7 @@ struct FieldNature<std::shared_ptr<T>> {
     static constexpr void (*preload)(const Json&) = &load;
 };
 template <class R>
-    requires(Reflected<R> && !std::is_base_of_v<Component, R>)
-struct FieldNature<R> {
+requires(Reflected<R> && !std::is_base_of_v<Component, R>) struct FieldNature<R> {
     static bool pure() { return typeInfoOf<R>().pure; }
     static void load(const Json& j) { preloadFields(typeInfoOf<R>(), j); }
     static constexpr bool reads = true;
@@ -402,7 +409,7 @@ struct FieldNature<R> {
 };
 
 template <class T>
-    requires Reflected<T>
+requires Reflected<T>
 void FieldNature<std::shared_ptr<T>>::load(const Json& j) {
     // Only records whose reading has no side effects are read ahead; the rest wait for the build.
     if (j.is_string() && typeInfoOf<T>().pure)
@@ -419,8 +426,7 @@ public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class M, class C>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& field(const char* name, M C::*member) {
+    requires std::is_base_of_v<C, T> TypeBuilder& field(const char* name, M C::*member) {
         info_.fields.push_back({name,
                                 [member](void* obj, const Json& j, LoadContext& ctx) {
                                     readField(static_cast<T*>(obj)->*member, j, ctx);
@@ -439,33 +445,35 @@ public:
 
     // Methods that controls can call from data.
     template <class R, class C>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& method(const char* name, R (C::*fn)()) {
-        info_.methods.push_back({name, MethodInfo::Arg::None, [fn](Component& c, const MethodArg&) {
-                                     (static_cast<T&>(c).*fn)();
-                                 }});
+    requires std::is_base_of_v<C, T> TypeBuilder& method(const char* name, R (C::*fn)()) {
+        info_.methods.push_back({name, MethodInfo::Arg::None,
+                                 [fn](Component& c, const MethodArg&) { (static_cast<T&>(c).*fn)(); }});
         return *this;
     }
     template <class R, class C, class A>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& method(const char* name, R (C::*fn)(A)) {
+    requires std::is_base_of_v<C, T> TypeBuilder& method(const char* name, R (C::*fn)(A)) {
         using Arg = std::remove_cvref_t<A>;
         MethodInfo::Arg kind;
-        if constexpr (std::is_same_v<Arg, bool>) kind = MethodInfo::Arg::Bool;
-        else if constexpr (std::is_same_v<Arg, int32_t>) kind = MethodInfo::Arg::Int;
-        else if constexpr (std::is_same_v<Arg, float>) kind = MethodInfo::Arg::Float;
-        else kind = MethodInfo::Arg::String;
+        if constexpr (std::is_same_v<Arg, bool>)
+            kind = MethodInfo::Arg::Bool;
+        else if constexpr (std::is_same_v<Arg, int32_t>)
+            kind = MethodInfo::Arg::Int;
+        else if constexpr (std::is_same_v<Arg, float>)
+            kind = MethodInfo::Arg::Float;
+        else
+            kind = MethodInfo::Arg::String;
         info_.methods.push_back({name, kind, [fn](Component& c, const MethodArg& a) {
-                                     if (auto* v = std::get_if<Arg>(&a)) (static_cast<T&>(c).*fn)(*v);
-                                     else (static_cast<T&>(c).*fn)(Arg{});
+                                     if (auto* v = std::get_if<Arg>(&a))
+                                         (static_cast<T&>(c).*fn)(*v);
+                                     else
+                                         (static_cast<T&>(c).*fn)(Arg{});
                                  }});
         return *this;
     }
 
     // Takes over a base type's fields and methods.
     template <class B>
-        requires std::is_base_of_v<B, T> && Reflected<B>
-    TypeBuilder& base() {
+    requires std::is_base_of_v<B, T> && Reflected<B> TypeBuilder& base() {
         const TypeInfo& b = typeInfoOf<B>();
         for (auto& f : b.fields) {
             auto read = f.read;

@@ -18,7 +18,9 @@ void OffScreenIndicator::reflect(TypeBuilder<OffScreenIndicator>& t) {
         .field("textSize", &OffScreenIndicator::textSize);
 }
 
-void OffScreenIndicator::onEnable() { TargetStateChanged.add(this, &OffScreenIndicator::onTargetStateChanged); }
+void OffScreenIndicator::onEnable() {
+    TargetStateChanged.add(this, &OffScreenIndicator::onTargetStateChanged);
+}
 
 void OffScreenIndicator::onDisable() {
     TargetStateChanged.remove(this, &OffScreenIndicator::onTargetStateChanged);
@@ -88,7 +90,9 @@ void OffScreenIndicator::onLateFrame() {
             px = {sp.x, sp.y};
             onScreen = sp.z > 0 && sp.x >= 0 && sp.y >= 0 && sp.x <= static_cast<float>(Screen::width()) &&
                        sp.y <= static_cast<float>(Screen::height());
-            if (sp.z <= 0) px = {static_cast<float>(Screen::width()) - sp.x, static_cast<float>(Screen::height()) - sp.y};
+            if (sp.z <= 0)
+                px = {static_cast<float>(Screen::width()) - sp.x,
+                      static_cast<float>(Screen::height()) - sp.y};
         }
         Vector2 cp = canvas ? canvas->fromScreen(px) : px;
         if (onScreen) {
@@ -113,7 +117,9 @@ void OffScreenIndicator::onLateFrame() {
             m.canvasPosition.y = std::min(m.canvasPosition.y, r.y + r.height - topMargin - extent);
         }
         m.text = t->NeedDistanceText() && (m.box || m.arrow) && cam;
-        if (m.text) m.distanceText = std::to_string(static_cast<int>(t->GetDistance(cam->transform().position()))) + "m";
+        if (m.text)
+            m.distanceText =
+                std::to_string(static_cast<int>(t->GetDistance(cam->transform().position()))) + "m";
         ensureVisuals(e);
         auto place = [&](Ref<SceneObject>& o, bool on, Vector2 at) {
             if (!o) return;

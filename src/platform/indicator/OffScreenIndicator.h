@@ -34,7 +34,7 @@ public:
     // Raised by targets: (target, active).
     static inline Event<IndicatorTarget*, bool> TargetStateChanged;
 
-    float edgeOffset = 60;   // canvas units from the screen edge for arrows
+    float edgeOffset = 60;  // canvas units from the screen edge for arrows
     float boxSize = 90;
     float arrowSize = 70;
     float textSize = 36;

@@ -28,9 +28,7 @@ State& st() {
     static State s;
     return s;
 }
-size_t idx(Key k) {
-    return static_cast<size_t>(k);
-}
+size_t idx(Key k) { return static_cast<size_t>(k); }
 
 const std::array<const char*, static_cast<size_t>(Key::Count)>& names() {
     static const std::array<const char*, static_cast<size_t>(Key::Count)> n = {
@@ -86,26 +84,16 @@ std::vector<std::string> allKeyNames() {
     return out;
 }
 
-int Screen::width() {
-    return st().width;
-}
-int Screen::height() {
-    return st().height;
-}
+int Screen::width() { return st().width; }
+int Screen::height() { return st().height; }
 void Screen::setSize(int w, int h) {
     st().width = w > 0 ? w : 1;
     st().height = h > 0 ? h : 1;
 }
 
-bool Input::getKey(Key k) {
-    return k != Key::None && k != Key::Count && st().held[idx(k)];
-}
-bool Input::getKeyDown(Key k) {
-    return k != Key::None && k != Key::Count && st().down[idx(k)];
-}
-bool Input::getKeyUp(Key k) {
-    return k != Key::None && k != Key::Count && st().up[idx(k)];
-}
+bool Input::getKey(Key k) { return k != Key::None && k != Key::Count && st().held[idx(k)]; }
+bool Input::getKeyDown(Key k) { return k != Key::None && k != Key::Count && st().down[idx(k)]; }
+bool Input::getKeyUp(Key k) { return k != Key::None && k != Key::Count && st().up[idx(k)]; }
 
 float Input::getAxis(std::string_view name) {
     if (name == "Jump") return getKey(Key::Space) ? 1.0f : 0.0f;
@@ -161,12 +149,8 @@ void Input::beginFrame() {
     }
 }
 
-const std::vector<PointerInput>& Input::framePointers() {
-    return st().framePointers;
-}
-bool Input::anyPointerHeld() {
-    return !st().pointersHeld.empty();
-}
+const std::vector<PointerInput>& Input::framePointers() { return st().framePointers; }
+bool Input::anyPointerHeld() { return !st().pointersHeld.empty(); }
 
 void Input::reset() {
     auto& s = st();
@@ -187,8 +171,6 @@ std::atomic<bool> g_debugKeys{true};
 void Input::setDebugKeys(bool on) { g_debugKeys = on; }
 bool Input::debugKeys() { return g_debugKeys; }
 
-InputSystem::InputSystem() {
-    Input::reset();
-}
+InputSystem::InputSystem() { Input::reset(); }
 
 }  // namespace rut

@@ -109,37 +109,85 @@ HttpError classify(CURLcode c, bool overCap) {
 
 const char* httpErrorName(HttpError e) {
     switch (e) {
-        case HttpError::None: return "None";
-        case HttpError::BadUrl: return "BadUrl";
-        case HttpError::PlainHttpRefused: return "PlainHttpRefused";
-        case HttpError::Connect: return "Connect";
-        case HttpError::Timeout: return "Timeout";
-        case HttpError::TooLarge: return "TooLarge";
-        case HttpError::Certificate: return "Certificate";
-        case HttpError::TooManyRedirects: return "TooManyRedirects";
-        case HttpError::Cancelled: return "Cancelled";
-        case HttpError::Other: return "Other";
+        case HttpError::None:
+            return "None";
+        case HttpError::BadUrl:
+            return "BadUrl";
+        case HttpError::PlainHttpRefused:
+            return "PlainHttpRefused";
+        case HttpError::Connect:
+            return "Connect";
+        case HttpError::Timeout:
+            return "Timeout";
+        case HttpError::TooLarge:
+            return "TooLarge";
+        case HttpError::Certificate:
+            return "Certificate";
+        case HttpError::TooManyRedirects:
+            return "TooManyRedirects";
+        case HttpError::Cancelled:
+            return "Cancelled";
+        case HttpError::Other:
+            return "Other";
     }
     return "?";
 }
 
 std::string httpStatusName(long status) {
     static const std::map<long, const char*> names = {
-        {100, "Continue"}, {101, "SwitchingProtocols"}, {200, "OK"}, {201, "Created"}, {202, "Accepted"},
-        {203, "NonAuthoritativeInformation"}, {204, "NoContent"}, {205, "ResetContent"},
-        {206, "PartialContent"}, {300, "Ambiguous"}, {301, "Moved"}, {302, "Redirect"},
-        {303, "RedirectMethod"}, {304, "NotModified"}, {305, "UseProxy"}, {307, "TemporaryRedirect"},
-        {308, "PermanentRedirect"}, {400, "BadRequest"}, {401, "Unauthorized"}, {402, "PaymentRequired"},
-        {403, "Forbidden"}, {404, "NotFound"}, {405, "MethodNotAllowed"}, {406, "NotAcceptable"},
-        {407, "ProxyAuthenticationRequired"}, {408, "RequestTimeout"}, {409, "Conflict"}, {410, "Gone"},
-        {411, "LengthRequired"}, {412, "PreconditionFailed"}, {413, "RequestEntityTooLarge"},
-        {414, "RequestUriTooLong"}, {415, "UnsupportedMediaType"}, {416, "RequestedRangeNotSatisfiable"},
-        {417, "ExpectationFailed"}, {421, "MisdirectedRequest"}, {422, "UnprocessableEntity"},
-        {423, "Locked"}, {424, "FailedDependency"}, {426, "UpgradeRequired"}, {428, "PreconditionRequired"},
-        {429, "TooManyRequests"}, {431, "RequestHeaderFieldsTooLarge"}, {451, "UnavailableForLegalReasons"},
-        {500, "InternalServerError"}, {501, "NotImplemented"}, {502, "BadGateway"},
-        {503, "ServiceUnavailable"}, {504, "GatewayTimeout"}, {505, "HttpVersionNotSupported"},
-        {507, "InsufficientStorage"}, {508, "LoopDetected"}, {511, "NetworkAuthenticationRequired"},
+        {100, "Continue"},
+        {101, "SwitchingProtocols"},
+        {200, "OK"},
+        {201, "Created"},
+        {202, "Accepted"},
+        {203, "NonAuthoritativeInformation"},
+        {204, "NoContent"},
+        {205, "ResetContent"},
+        {206, "PartialContent"},
+        {300, "Ambiguous"},
+        {301, "Moved"},
+        {302, "Redirect"},
+        {303, "RedirectMethod"},
+        {304, "NotModified"},
+        {305, "UseProxy"},
+        {307, "TemporaryRedirect"},
+        {308, "PermanentRedirect"},
+        {400, "BadRequest"},
+        {401, "Unauthorized"},
+        {402, "PaymentRequired"},
+        {403, "Forbidden"},
+        {404, "NotFound"},
+        {405, "MethodNotAllowed"},
+        {406, "NotAcceptable"},
+        {407, "ProxyAuthenticationRequired"},
+        {408, "RequestTimeout"},
+        {409, "Conflict"},
+        {410, "Gone"},
+        {411, "LengthRequired"},
+        {412, "PreconditionFailed"},
+        {413, "RequestEntityTooLarge"},
+        {414, "RequestUriTooLong"},
+        {415, "UnsupportedMediaType"},
+        {416, "RequestedRangeNotSatisfiable"},
+        {417, "ExpectationFailed"},
+        {421, "MisdirectedRequest"},
+        {422, "UnprocessableEntity"},
+        {423, "Locked"},
+        {424, "FailedDependency"},
+        {426, "UpgradeRequired"},
+        {428, "PreconditionRequired"},
+        {429, "TooManyRequests"},
+        {431, "RequestHeaderFieldsTooLarge"},
+        {451, "UnavailableForLegalReasons"},
+        {500, "InternalServerError"},
+        {501, "NotImplemented"},
+        {502, "BadGateway"},
+        {503, "ServiceUnavailable"},
+        {504, "GatewayTimeout"},
+        {505, "HttpVersionNotSupported"},
+        {507, "InsufficientStorage"},
+        {508, "LoopDetected"},
+        {511, "NetworkAuthenticationRequired"},
     };
     auto it = names.find(status);
     return it != names.end() ? it->second : std::to_string(status);

@@ -16,12 +16,12 @@ namespace rut {
 // carry the address asked for: hosts are settings and stay out of logs.
 enum class HttpError {
     None,
-    BadUrl,             // not an http(s) address we can parse
-    PlainHttpRefused,   // http:// to anything but this machine
-    Connect,            // refused, unreachable, name not resolved
-    Timeout,            // connect or total time-out
-    TooLarge,           // the body passed the size cap
-    Certificate,        // the peer's certificate did not verify (or TLS failed)
+    BadUrl,            // not an http(s) address we can parse
+    PlainHttpRefused,  // http:// to anything but this machine
+    Connect,           // refused, unreachable, name not resolved
+    Timeout,           // connect or total time-out
+    TooLarge,          // the body passed the size cap
+    Certificate,       // the peer's certificate did not verify (or TLS failed)
     TooManyRedirects,
     Cancelled,
     Other,

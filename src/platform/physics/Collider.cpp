@@ -25,13 +25,9 @@ uint64_t nextColliderId() {
     return ++counter;
 }
 
-Vector3 absolute(const Vector3& v) {
-    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
-}
+Vector3 absolute(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
-float positive(float v, float fallback) {
-    return v > 0 ? v : fallback;
-}
+float positive(float v, float fallback) { return v > 0 ? v : fallback; }
 
 btTransform shifted(const Vector3& center, const Vector3& scale) {
     return btTransform(btQuaternion::getIdentity(), toBt(Vector3::scale(center, scale)));
@@ -50,9 +46,7 @@ const std::pair<CapsuleDirection, const char*> kDirections[] = {
 std::span<const std::pair<PhysicsMaterialCombine, const char*>> enumNames(PhysicsMaterialCombine) {
     return kCombines;
 }
-std::span<const std::pair<CapsuleDirection, const char*>> enumNames(CapsuleDirection) {
-    return kDirections;
-}
+std::span<const std::pair<CapsuleDirection, const char*>> enumNames(CapsuleDirection) { return kDirections; }
 
 void PhysicsMaterial::reflect(TypeBuilder<PhysicsMaterial>& t) {
     t.field("friction", &PhysicsMaterial::friction)
@@ -70,9 +64,7 @@ void Collider::reflect(TypeBuilder<Collider>& t) {
 
 Collider::Collider() : id_(nextColliderId()) {}
 
-Collider::~Collider() {
-    unregister();
-}
+Collider::~Collider() { unregister(); }
 
 void Collider::onEnable() {
     if (state_) return;
@@ -82,12 +74,8 @@ void Collider::onEnable() {
     }
 }
 
-void Collider::onDisable() {
-    unregister();
-}
-void Collider::onDestroy() {
-    unregister();
-}
+void Collider::onDisable() { unregister(); }
+void Collider::onDestroy() { unregister(); }
 
 void Collider::unregister() {
     if (state_ && world_) world_->impl().removeCollider(*state_);

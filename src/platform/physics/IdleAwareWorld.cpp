@@ -22,7 +22,8 @@ int IdleAwareWorld::stepSimulation(btScalar timeStep, int maxSubSteps, btScalar 
 void IdleAwareWorld::saveKinematicState(btScalar timeStep) {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* b = m_nonStaticRigidBodies[i];
-        if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(timeStep);
+        if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject())
+            b->saveKinematicState(timeStep);
     }
 }
 

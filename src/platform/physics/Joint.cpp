@@ -21,9 +21,7 @@ const std::pair<ConfigurableJointMotion, const char*> kMotionNames[] = {
     {ConfigurableJointMotion::Limited, "limited"},
     {ConfigurableJointMotion::Free, "free"}};
 
-float clampDegrees(float d) {
-    return std::clamp(d, -180.0f, 180.0f) * kDeg;
-}
+float clampDegrees(float d) { return std::clamp(d, -180.0f, 180.0f) * kDeg; }
 
 }  // namespace
 
@@ -69,9 +67,7 @@ void Joint::reflect(TypeBuilder<Joint>& t) {
 
 Joint::Joint() = default;
 
-Joint::~Joint() {
-    unregister();
-}
+Joint::~Joint() { unregister(); }
 
 void Joint::onEnable() {
     if (state_) return;
@@ -81,12 +77,8 @@ void Joint::onEnable() {
     }
 }
 
-void Joint::onDisable() {
-    unregister();
-}
-void Joint::onDestroy() {
-    unregister();
-}
+void Joint::onDisable() { unregister(); }
+void Joint::onDestroy() { unregister(); }
 
 void Joint::unregister() {
     if (state_ && world_) world_->impl().removeJoint(*state_);
@@ -94,9 +86,7 @@ void Joint::unregister() {
     world_ = nullptr;
 }
 
-Vector3 Joint::secondaryAxis() const {
-    return Vector3::up();
-}
+Vector3 Joint::secondaryAxis() const { return Vector3::up(); }
 
 btTypedConstraint* Joint::constraint() const {
     if (!state_) return nullptr;
@@ -104,9 +94,7 @@ btTypedConstraint* Joint::constraint() const {
     return state_ ? state_->constraint.get() : nullptr;
 }
 
-bool Joint::isBuilt() const {
-    return constraint() != nullptr;
-}
+bool Joint::isBuilt() const { return constraint() != nullptr; }
 
 void Joint::settingsChanged() {
     if (!state_ || !state_->constraint) return;

@@ -33,9 +33,7 @@ const std::pair<CollisionDetectionMode, const char*> kDetection[] = {
 
 }  // namespace
 
-std::span<const std::pair<ForceMode, const char*>> enumNames(ForceMode) {
-    return kForceModes;
-}
+std::span<const std::pair<ForceMode, const char*>> enumNames(ForceMode) { return kForceModes; }
 std::span<const std::pair<RigidbodyConstraints, const char*>> enumNames(RigidbodyConstraints) {
     return kConstraints;
 }

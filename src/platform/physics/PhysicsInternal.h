@@ -20,28 +20,16 @@
 
 namespace rut::detail {
 
-inline btVector3 toBt(const Vector3& v) {
-    return {v.x, v.y, v.z};
-}
-inline Vector3 toRut(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
-inline btQuaternion toBt(const Quaternion& q) {
-    return {q.x, q.y, q.z, q.w};
-}
-inline Quaternion toRut(const btQuaternion& q) {
-    return {q.x(), q.y(), q.z(), q.w()};
-}
+inline btVector3 toBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+inline Vector3 toRut(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion toRut(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 // Data files write component fields directly; settings are read through this, NaN included.
-inline float atLeast(float v, float lo) {
-    return v >= lo ? v : lo;
-}
+inline float atLeast(float v, float lo) { return v >= lo ? v : lo; }
 inline constexpr float kMinMass = 1e-7f;
 
 // A transform's world placement without its scale: the frame Bullet sees.
-inline btTransform poseOf(const Transform& t) {
-    return btTransform(toBt(t.rotation()), toBt(t.position()));
-}
+inline btTransform poseOf(const Transform& t) { return btTransform(toBt(t.rotation()), toBt(t.position())); }
 
 // What a Bullet collision object of ours stands for (its user index).
 enum class ObjectKind : int { Foreign = 0, Body = 1, Static = 2, Trigger = 3 };
@@ -195,9 +183,7 @@ inline const ColliderState* colliderOfShape(const btCollisionShape* s) {
     return s ? static_cast<const ColliderState*>(s->getUserPointer()) : nullptr;
 }
 
-inline ObjectKind kindOf(const btCollisionObject* o) {
-    return static_cast<ObjectKind>(o->getUserIndex());
-}
+inline ObjectKind kindOf(const btCollisionObject* o) { return static_cast<ObjectKind>(o->getUserIndex()); }
 
 struct ObjectInfo {
     bool ours = false;
@@ -384,7 +370,8 @@ private:
     void writeBack();
     void collectContacts();
     void addManifoldPoints(const btPersistentManifold& m, bool asleep, std::vector<RawPoint>& out) const;
-    void buildPairs(std::vector<RawPoint>& raws, std::vector<Pair>& out, std::vector<ContactPoint>& store) const;
+    void buildPairs(std::vector<RawPoint>& raws, std::vector<Pair>& out,
+                    std::vector<ContactPoint>& store) const;
     void dispatchContacts();
     void deliver(const Ref<Collider>& self, const Ref<Collider>& other, const Pair* pair, bool selfIsA,
                  int phase);

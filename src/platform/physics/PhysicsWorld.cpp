@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "platform/core/Log.h"
-#include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/IdleAwareWorld.h"
+#include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/TriggerDispatcher.h"
 #include "platform/scene/SceneObject.h"
 
@@ -273,21 +273,13 @@ void PhysicsWorld::physicsStep(float dt) {
     if (dt > 0) impl_->step(dt);
 }
 
-Vector3 PhysicsWorld::gravity() const {
-    return toRut(impl_->gravity);
-}
-void PhysicsWorld::setGravity(const Vector3& g) {
-    impl_->gravity = toBt(g);
-}
-int PhysicsWorld::solverIterations() const {
-    return impl_->world->getSolverInfo().m_numIterations;
-}
+Vector3 PhysicsWorld::gravity() const { return toRut(impl_->gravity); }
+void PhysicsWorld::setGravity(const Vector3& g) { impl_->gravity = toBt(g); }
+int PhysicsWorld::solverIterations() const { return impl_->world->getSolverInfo().m_numIterations; }
 void PhysicsWorld::setSolverIterations(int n) {
     impl_->world->getSolverInfo().m_numIterations = std::max(1, n);
 }
-float PhysicsWorld::contactOffset() const {
-    return impl_->contactOffset;
-}
+float PhysicsWorld::contactOffset() const { return impl_->contactOffset; }
 void PhysicsWorld::setContactOffset(float d) {
     impl_->contactOffset = std::max(0.0f, d);
     impl_->memoStale = true;
@@ -343,16 +335,10 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
     return impl_->raycastAll(from, to, mask.value, hitTriggers);
 }
 
-void PhysicsWorld::syncTransforms() {
-    impl_->sync();
-}
+void PhysicsWorld::syncTransforms() { impl_->sync(); }
 
-size_t PhysicsWorld::bodyCount() const {
-    return impl_->bodies.size();
-}
-size_t PhysicsWorld::colliderCount() const {
-    return impl_->colliders.size();
-}
+size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
 size_t PhysicsWorld::activeJointCount() const {
     return static_cast<size_t>(std::count_if(impl_->joints.begin(), impl_->joints.end(),
                                              [](const auto& j) { return j->constraint != nullptr; }));

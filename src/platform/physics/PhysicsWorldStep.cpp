@@ -26,83 +26,83 @@ btVector3 velocityAt(const BodyState* b, const btVector3& p) {
 // The step
 
 void PhysicsWorld::Impl::syncBody(BodyState& b) {
-        if (!b.inWorld) return;
-        const Transform& t = b.rb->transform();
-        const uint64_t s = t.hierarchyChangeStamp();
-        if (s != b.stamp) {
-            b.stamp = s;
-            if (t.lossyScale() != b.builtScale) {
-                markRebuild(b);
-                for (ColliderState* c : b.triggers) markAttach(*c);
-                return;
-            }
-            const btTransform pose = poseOf(t) * b.localFrame;
-            if (b.body->isKinematicObject()) {
-                // Moving a kinematic body's transform moves it through the world, with velocity.
-                if (!b.moveTarget) b.body->setWorldTransform(pose);
-                b.body->activate(true);
-            } else {
-                b.body->setWorldTransform(pose);
-                b.body->setInterpolationWorldTransform(pose);
-                b.body->activate();
-                world->updateSingleAabb(b.body.get());
-            }
+    if (!b.inWorld) return;
+    const Transform& t = b.rb->transform();
+    const uint64_t s = t.hierarchyChangeStamp();
+    if (s != b.stamp) {
+        b.stamp = s;
+        if (t.lossyScale() != b.builtScale) {
+            markRebuild(b);
+            for (ColliderState* c : b.triggers) markAttach(*c);
+            return;
         }
-        if (b.moveTarget && b.body->isKinematicObject()) {
-            b.body->setWorldTransform(*b.moveTarget * b.localFrame);
+        const btTransform pose = poseOf(t) * b.localFrame;
+        if (b.body->isKinematicObject()) {
+            // Moving a kinematic body's transform moves it through the world, with velocity.
+            if (!b.moveTarget) b.body->setWorldTransform(pose);
             b.body->activate(true);
+        } else {
+            b.body->setWorldTransform(pose);
+            b.body->setInterpolationWorldTransform(pose);
+            b.body->activate();
+            world->updateSingleAabb(b.body.get());
         }
+    }
+    if (b.moveTarget && b.body->isKinematicObject()) {
+        b.body->setWorldTransform(*b.moveTarget * b.localFrame);
+        b.body->activate(true);
+    }
 }
 
 void PhysicsWorld::Impl::syncCollider(ColliderState& c) {
-        if (c.attachDirty || !c.data.shape) return;
-        const int layer = c.collider->object().layer();
-        if (layer != c.layer) {
-            c.layer = layer;
-            c.collidesWith = matrix[static_cast<size_t>(layer)];
-            if (c.body && !c.trigger) {
-                updateBodyLayers(*c.body);
-                if (c.body->inWorld) refreshProxy(*c.body->body);
-            }
-            if (c.objectInWorld) refreshProxy(*c.object);
+    if (c.attachDirty || !c.data.shape) return;
+    const int layer = c.collider->object().layer();
+    if (layer != c.layer) {
+        c.layer = layer;
+        c.collidesWith = matrix[static_cast<size_t>(layer)];
+        if (c.body && !c.trigger) {
+            updateBodyLayers(*c.body);
+            if (c.body->inWorld) refreshProxy(*c.body->body);
         }
-        if (c.body) {
-            const uint64_t s = pathStamp(c);
-            if (s != c.stamp) {
-                c.stamp = s;
-                if (s == kDetached || ownerOf(c) != c.body)
-                    markAttach(c);
-                else if (c.trigger)
-                    c.localPose = poseOf(c.body->rb->transform()).inverse() * shapePose(c);
-                else
-                    markRebuild(*c.body);
+        if (c.objectInWorld) refreshProxy(*c.object);
+    }
+    if (c.body) {
+        const uint64_t s = pathStamp(c);
+        if (s != c.stamp) {
+            c.stamp = s;
+            if (s == kDetached || ownerOf(c) != c.body)
+                markAttach(c);
+            else if (c.trigger)
+                c.localPose = poseOf(c.body->rb->transform()).inverse() * shapePose(c);
+            else
+                markRebuild(*c.body);
+        }
+        if (c.trigger && c.objectInWorld && c.body->body) {
+            const btTransform pose = bodyObjectPose(*c.body) * c.localPose;
+            c.object->setWorldTransform(pose);
+            c.object->setInterpolationWorldTransform(pose);
+            if (c.body->body->isActive()) {
+                c.object->forceActivationState(ACTIVE_TAG);
+            } else if (c.object->isActive()) {
+                // Its last move still reaches the broadphase: asleep, its bounds stay put.
+                world->updateSingleAabb(c.object.get());
+                c.object->forceActivationState(ISLAND_SLEEPING);
             }
-            if (c.trigger && c.objectInWorld && c.body->body) {
-                const btTransform pose = bodyObjectPose(*c.body) * c.localPose;
+        }
+    } else if (c.objectInWorld) {
+        const uint64_t s = c.collider->transform().hierarchyChangeStamp();
+        if (s != c.stamp) {
+            c.stamp = s;
+            if (ownerOf(c) || c.collider->transform().lossyScale() != c.builtScale) {
+                markAttach(c);
+            } else {
+                const btTransform pose = shapePose(c);
                 c.object->setWorldTransform(pose);
                 c.object->setInterpolationWorldTransform(pose);
-                if (c.body->body->isActive()) {
-                    c.object->forceActivationState(ACTIVE_TAG);
-                } else if (c.object->isActive()) {
-                    // Its last move still reaches the broadphase: asleep, its bounds stay put.
-                    world->updateSingleAabb(c.object.get());
-                    c.object->forceActivationState(ISLAND_SLEEPING);
-                }
-            }
-        } else if (c.objectInWorld) {
-            const uint64_t s = c.collider->transform().hierarchyChangeStamp();
-            if (s != c.stamp) {
-                c.stamp = s;
-                if (ownerOf(c) || c.collider->transform().lossyScale() != c.builtScale) {
-                    markAttach(c);
-                } else {
-                    const btTransform pose = shapePose(c);
-                    c.object->setWorldTransform(pose);
-                    c.object->setInterpolationWorldTransform(pose);
-                    world->updateSingleAabb(c.object.get());
-                }
+                world->updateSingleAabb(c.object.get());
             }
         }
+    }
 }
 
 // Bodies and colliders by the root of their hierarchy, in the order of the world's lists.
@@ -201,7 +201,7 @@ void PhysicsWorld::Impl::writeBack() {
         if (b->body->isKinematicObject()) {
             if (b->moveTarget) {
                 b->rb->transform().setPositionAndRotation(toRut(b->moveTarget->getOrigin()),
-                                         toRut(b->moveTarget->getRotation()));
+                                                          toRut(b->moveTarget->getRotation()));
                 b->moveTarget.reset();
                 if (b->group < groups.size()) groups[b->group].written = true;
             }
@@ -363,11 +363,11 @@ void PhysicsWorld::Impl::dispatchContacts() {
     const std::vector<Pair>* was = &previousPairs;
     if (sleepPairsChanged) {
         mergedNow.clear();
-        std::merge(pairs.begin(), pairs.end(), sleepPairs.begin(), sleepPairs.end(), std::back_inserter(mergedNow),
-                   before);
+        std::merge(pairs.begin(), pairs.end(), sleepPairs.begin(), sleepPairs.end(),
+                   std::back_inserter(mergedNow), before);
         mergedWas.clear();
-        std::merge(previousPairs.begin(), previousPairs.end(), previousSleepPairs.begin(), previousSleepPairs.end(),
-                   std::back_inserter(mergedWas), before);
+        std::merge(previousPairs.begin(), previousPairs.end(), previousSleepPairs.begin(),
+                   previousSleepPairs.end(), std::back_inserter(mergedWas), before);
         now = &mergedNow;
         was = &mergedWas;
     }

@@ -42,16 +42,12 @@ void Rigidbody::reflect(TypeBuilder<Rigidbody>& t) {
 
 namespace {
 // NaN and negative settings read as zero.
-float nonNegative(float v) {
-    return v > 0 ? v : 0.0f;
-}
+float nonNegative(float v) { return v > 0 ? v : 0.0f; }
 }  // namespace
 
 Rigidbody::Rigidbody() = default;
 
-Rigidbody::~Rigidbody() {
-    unregister();
-}
+Rigidbody::~Rigidbody() { unregister(); }
 
 void Rigidbody::onEnable() {
     if (state_) return;
@@ -61,12 +57,8 @@ void Rigidbody::onEnable() {
     }
 }
 
-void Rigidbody::onDisable() {
-    unregister();
-}
-void Rigidbody::onDestroy() {
-    unregister();
-}
+void Rigidbody::onDisable() { unregister(); }
+void Rigidbody::onDestroy() { unregister(); }
 
 void Rigidbody::unregister() {
     if (state_ && world_) world_->impl().removeBody(*state_);
@@ -100,12 +92,8 @@ void Rigidbody::setMass(float m) {
     settingsChanged(false);
 }
 
-void Rigidbody::setDrag(float d) {
-    drag_ = nonNegative(d);
-}
-void Rigidbody::setAngularDrag(float d) {
-    angularDrag_ = nonNegative(d);
-}
+void Rigidbody::setDrag(float d) { drag_ = nonNegative(d); }
+void Rigidbody::setAngularDrag(float d) { angularDrag_ = nonNegative(d); }
 
 void Rigidbody::setUseGravity(bool on) {
     if (useGravity_ == on) return;
@@ -132,9 +120,7 @@ void Rigidbody::setCollisionDetectionMode(CollisionDetectionMode m) {
     settingsChanged(false);
 }
 
-void Rigidbody::setMaxAngularVelocity(float w) {
-    maxAngularVelocity_ = nonNegative(w);
-}
+void Rigidbody::setMaxAngularVelocity(float w) { maxAngularVelocity_ = nonNegative(w); }
 
 Vector3 Rigidbody::centerOfMass() const {
     if (!centerOfMass_.automatic) return centerOfMass_.point;

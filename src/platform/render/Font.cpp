@@ -108,7 +108,8 @@ bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
             return false;
         }
         for (size_t g = 0; g <= glyphs; ++g) {
-            const size_t at = longOffsets ? u32(loca.offset + 4 * g) : 2 * static_cast<size_t>(u16(loca.offset + 2 * g));
+            const size_t at =
+                longOffsets ? u32(loca.offset + 4 * g) : 2 * static_cast<size_t>(u16(loca.offset + 2 * g));
             if (at > glyf.length) {
                 why = "a glyph lies past the end of its outlines";
                 return false;
@@ -163,7 +164,8 @@ namespace {
 
 // ASCII, Latin-1 and Latin Extended-A (Turkish and the other rivals' names), and the punctuation
 // the screens use.
-const int kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x20BA,
+const int kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC,
+                                0x20BA,
                                 // The icons the screens use, in the icon face.
                                 0xF015, 0xF021, 0xF013, 0xF1C0, 0xF043, 0xF03D, 0xF028, 0xF026, 0xF10B,
                                 0xF04B, 0xF091, 0xF0EC, 0xF0E4, 0xF11E, 0xF005};
@@ -172,10 +174,10 @@ struct IconName {
     const char* name;
     int cp;
 };
-const IconName kIcons[] = {{"home", 0xF015},   {"reset", 0xF021},     {"settings", 0xF013}, {"coins", 0xF1C0},
-                           {"fuel", 0xF043},   {"ad", 0xF03D},        {"sound", 0xF028},    {"mute", 0xF026},
+const IconName kIcons[] = {{"home", 0xF015},      {"reset", 0xF021},  {"settings", 0xF013}, {"coins", 0xF1C0},
+                           {"fuel", 0xF043},      {"ad", 0xF03D},     {"sound", 0xF028},    {"mute", 0xF026},
                            {"vibration", 0xF10B}, {"play", 0xF04B},   {"trophy", 0xF091},   {"gear", 0xF0EC},
-                           {"speed", 0xF0E4},  {"finish", 0xF11E},    {"star", 0xF005}};
+                           {"speed", 0xF0E4},     {"finish", 0xF11E}, {"star", 0xF005}};
 
 bool isIconCodepoint(int cp) { return cp >= 0xE000 && cp <= 0xF8FF; }
 
@@ -291,10 +293,14 @@ bool FontLibrary::hasFace(FontFaceId id) const { return resolve(id) == id; }
 
 const FontFace& FontLibrary::faceOf(FontFaceId id) const {
     switch (resolve(id)) {
-        case FontFaceId::Bold: return *bold_;
-        case FontFaceId::Title: return *title_;
-        case FontFaceId::Icons: return *icons_;
-        case FontFaceId::Regular: break;
+        case FontFaceId::Bold:
+            return *bold_;
+        case FontFaceId::Title:
+            return *title_;
+        case FontFaceId::Icons:
+            return *icons_;
+        case FontFaceId::Regular:
+            break;
     }
     return *regular_;
 }
@@ -372,10 +378,11 @@ std::vector<Atom> parse(const std::string& text, const TextLayoutSettings& s) {
     std::vector<Color> colors;
     int boldDepth = 0;
     const auto current = [&] {
-        const FontFaceId face = s.title                      ? FontFaceId::Title
+        const FontFaceId face = s.title                   ? FontFaceId::Title
                                 : s.bold || boldDepth > 0 ? FontFaceId::Bold
                                                           : FontFaceId::Regular;
-        return Style{sizes.empty() ? s.pixelSize : sizes.back(), face, colors.empty() ? s.color : colors.back()};
+        return Style{sizes.empty() ? s.pixelSize : sizes.back(), face,
+                     colors.empty() ? s.color : colors.back()};
     };
     for (size_t i = 0; i < text.size();) {
         if (s.richText && text[i] == '<') {
@@ -450,7 +457,11 @@ TextLayout layoutText(const std::string& text, const TextLayoutSettings& s, Font
     size_t begin = 0;
     float x = 0;
     size_t lastSpace = SIZE_MAX;
-    Style lineStyle{s.pixelSize, s.title ? FontFaceId::Title : s.bold ? FontFaceId::Bold : FontFaceId::Regular, s.color};
+    Style lineStyle{s.pixelSize,
+                    s.title  ? FontFaceId::Title
+                    : s.bold ? FontFaceId::Bold
+                             : FontFaceId::Regular,
+                    s.color};
     for (size_t i = 0; i < atoms.size(); ++i) {
         if (atoms[i].cp == '\n') {
             lines.push_back({begin, i, atoms[i].style});

@@ -68,7 +68,9 @@ public:
     bool loaded() const { return regular_ != nullptr; }
     const FontFace& face(bool bold) const { return bold && bold_ ? *bold_ : *regular_; }
     const FontFace& faceOf(FontFaceId id) const;
-    const GlyphAtlas& atlas(bool bold, float px) { return atlasOf(bold ? FontFaceId::Bold : FontFaceId::Regular, px); }
+    const GlyphAtlas& atlas(bool bold, float px) {
+        return atlasOf(bold ? FontFaceId::Bold : FontFaceId::Regular, px);
+    }
     const GlyphAtlas& atlasOf(FontFaceId id, float px);
     bool hasFace(FontFaceId id) const;
     static int bakedSize(float px);

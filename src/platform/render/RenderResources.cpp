@@ -54,7 +54,8 @@ const RenderResources::LoadedTexture* RenderResources::loadTexture(const std::st
     return it->second.texture ? &it->second : nullptr;
 }
 
-const RenderResources::LoadedTexture* RenderResources::liveTexture(const std::shared_ptr<const LiveTexture>& src) {
+const RenderResources::LoadedTexture* RenderResources::liveTexture(
+    const std::shared_ptr<const LiveTexture>& src) {
     if (!src || src->width <= 0 || src->height <= 0 ||
         src->rgba.size() != static_cast<size_t>(src->width) * static_cast<size_t>(src->height) * 4)
         return nullptr;
@@ -126,7 +127,8 @@ const GpuMesh* RenderResources::model(const std::string& path) {
     return it->second.get();
 }
 
-const GpuMesh* RenderResources::generatedMesh(const Component& c, uint64_t hash, const std::function<MeshData()>& build) {
+const GpuMesh* RenderResources::generatedMesh(const Component& c, uint64_t hash,
+                                              const std::function<MeshData()>& build) {
     Cached& e = generated[&c];
     const bool same =
         !e.life.expired() && !e.life.owner_before(c.lifetime()) && !c.lifetime().owner_before(e.life);

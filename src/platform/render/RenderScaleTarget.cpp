@@ -50,8 +50,8 @@ bool RenderScaleTarget::bind(int w, int h) {
         const bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!ok) {
-            Log::warning("The 3D view draws at full size: no off-screen target at " + std::to_string(w) + "x" +
-                         std::to_string(h));
+            Log::warning("The 3D view draws at full size: no off-screen target at " + std::to_string(w) +
+                         "x" + std::to_string(h));
             release();
             return false;
         }

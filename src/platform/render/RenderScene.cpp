@@ -90,8 +90,7 @@ bool groundUnder(const RenderScene& s, const SceneObject& o, const Vector3& p, f
 #if RUT_RENDER_HAS_PHYSICS
     for (const TerrainCollider* t : s.terrainColliders)
         consider(
-            t->transform(), [t](float x, float z) { return t->heightAt(x, z); }, t->size().x,
-            t->size().y);
+            t->transform(), [t](float x, float z) { return t->heightAt(x, z); }, t->size().x, t->size().y);
 #endif
     if (found) return p.y - hit.y <= range;
     if (p.y < 0 || p.y > range) return false;

@@ -55,16 +55,20 @@ struct GlRenderer::Impl {
     // Where the sun's shadow map is worth its cost; elsewhere blob shadows stand in.
     bool wantShadowMap(float scale) const {
         switch (shadowMode) {
-            case ShadowMode::Map: return true;
-            case ShadowMode::Blobs: return false;
-            case ShadowMode::Auto: break;
+            case ShadowMode::Map:
+                return true;
+            case ShadowMode::Blobs:
+                return false;
+            case ShadowMode::Auto:
+                break;
         }
         return scale >= ShadowMap::kMinScale && shadowMapAffordable;
     }
 
     void adjustShadows(float scale) {
-        shadowMapAffordable = ShadowMap::affordable(shadowMapAffordable, target.automatic(), scale,
-                                                    target.worldMsAverage(), RenderScaleTarget::kWorldBudgetMs);
+        shadowMapAffordable =
+            ShadowMap::affordable(shadowMapAffordable, target.automatic(), scale, target.worldMsAverage(),
+                                  RenderScaleTarget::kWorldBudgetMs);
     }
 
     void render() {

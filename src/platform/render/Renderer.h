@@ -20,9 +20,9 @@ struct FrameStats {
 // measured draw affords it, blobs otherwise.
 enum class ShadowMode { Auto, Map, Blobs };
 
-// Draws the frame into the window in the engine's render phase: a gradient sky, the world from the main camera
-// (meshes, terrain, roads, blob shadows, particles, sprites, world text) under one sun with
-// distance fog, then every canvas in UISystem::drawOrder().
+// Draws the frame into the window in the engine's render phase: a gradient sky, the world from the main
+// camera (meshes, terrain, roads, blob shadows, particles, sprites, world text) under one sun with distance
+// fog, then every canvas in UISystem::drawOrder().
 class GlRenderer : public EngineSystem {
 public:
     struct Counters {

@@ -27,7 +27,8 @@ GlShader compile(GLenum type, const char* defines, const char* body) {
 }  // namespace
 
 GlProgram linkProgram(const char* vertex, const char* fragment, const char* defines) {
-    GlShader vs = compile(GL_VERTEX_SHADER, defines, vertex), fs = compile(GL_FRAGMENT_SHADER, defines, fragment);
+    GlShader vs = compile(GL_VERTEX_SHADER, defines, vertex),
+             fs = compile(GL_FRAGMENT_SHADER, defines, fragment);
     GlProgram p = GlProgram::adopt(gl::CreateProgram());
     gl::AttachShader(p.id(), vs.id());
     gl::AttachShader(p.id(), fs.id());

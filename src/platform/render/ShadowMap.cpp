@@ -28,8 +28,8 @@ ShadowMap::ShadowMap(RenderResources& resources, GlRenderer::Counters& counters)
 
     depth_ = GlTexture::create();
     gl::BindTexture(GL_TEXTURE_2D, depth_.id());
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kSize, kSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
-                   nullptr);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kSize, kSize, 0, GL_DEPTH_COMPONENT,
+                   GL_UNSIGNED_SHORT, nullptr);
     // Compared in the lookup and filtered: each tap is already a 2 x 2 blend of lit and shadowed.
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -57,7 +57,8 @@ ShadowMap::~ShadowMap() {
 bool ShadowMap::casts(const MeshRenderer& m, const GpuMesh& mesh, const Matrix4& model) {
     if (m.material.unlit || m.material.transparent || m.material.finalColor().a < 0.999f) return false;
     // The box's height in the world, whatever way the mesh is turned.
-    const float height = std::abs(model.at(1, 0)) * mesh.halfSize.x + std::abs(model.at(1, 1)) * mesh.halfSize.y +
+    const float height = std::abs(model.at(1, 0)) * mesh.halfSize.x +
+                         std::abs(model.at(1, 1)) * mesh.halfSize.y +
                          std::abs(model.at(1, 2)) * mesh.halfSize.z;
     return 2 * height >= kMinCasterHeight;
 }
@@ -91,7 +92,8 @@ bool ShadowMap::draw(const RenderScene& s, const Camera& cam, int w, int h, cons
 
     // The sun's view, its eye stepped in whole texels across the light.
     const Vector3 along = -toSun.normalized();
-    const Quaternion sunRot = Quaternion::lookRotation(along, std::abs(along.y) > 0.99f ? Vector3::forward() : Vector3::up());
+    const Quaternion sunRot =
+        Quaternion::lookRotation(along, std::abs(along.y) > 0.99f ? Vector3::forward() : Vector3::up());
     const Quaternion toSunSpace = Quaternion::inverse(sunRot);
     texelWorld_ = 2 * radius / static_cast<float>(kSize);
     Vector3 c = toSunSpace * centre;
@@ -120,7 +122,8 @@ bool ShadowMap::draw(const RenderScene& s, const Camera& cam, int w, int h, cons
         const float r = mesh->radius * std::max({model.multiplyVector({1, 0, 0}).magnitude(),
                                                  model.multiplyVector({0, 1, 0}).magnitude(),
                                                  model.multiplyVector({0, 0, 1}).magnitude()});
-        if (std::abs(p.x) > radius + r || std::abs(p.y) > radius + r || p.z < -r || p.z > depthRange + r) continue;
+        if (std::abs(p.x) > radius + r || std::abs(p.y) > radius + r || p.z < -r || p.z > depthRange + r)
+            continue;
         casters.push_back({mesh, model});
     }
     if (casters.empty()) return false;

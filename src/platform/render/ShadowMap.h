@@ -44,7 +44,7 @@ public:
                            double budgetMs);
 
     const Matrix4& shadowMatrix() const { return shadowMatrix_; }  // world to 0..1 map coordinates
-    float texelWorld() const { return texelWorld_; }                 // one texel's size on the ground
+    float texelWorld() const { return texelWorld_; }               // one texel's size on the ground
     float distance() const { return distance_; }
     GLuint texture() const { return depth_.id(); }
 

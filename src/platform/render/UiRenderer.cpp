@@ -108,8 +108,7 @@ void UiRenderer::computeTurns(const SceneObject& o, const Canvas& canvas) {
         const auto* rt = obj.getComponent<RectTransform>();
         if (!rt) continue;
         const Rect r = rt->worldRect();
-        const Vector2 pivot =
-            canvas.toScreen({r.x + r.width * rt->pivot.x, r.y + r.height * rt->pivot.y});
+        const Vector2 pivot = canvas.toScreen({r.x + r.width * rt->pivot.x, r.y + r.height * rt->pivot.y});
         const float a = z * Mathf::Deg2Rad;
         turns.push_back({pivot, std::cos(a), std::sin(a)});
     }
@@ -118,11 +117,12 @@ void UiRenderer::computeTurns(const SceneObject& o, const Canvas& canvas) {
 // The frame an image without a picture gets by default: buttons the rounded button, other boxes
 // short of the whole screen a rounded card, so every screen shares one look without asking.
 UiRenderer::DefaultFrame UiRenderer::defaultFrame(const Image& img, float w, float h, float unitScale) const {
-    if (!img.sprite.path.empty() || img.liveTexture || img.type == ImageType::Filled || img.look == ImageLook::Flat)
+    if (!img.sprite.path.empty() || img.liveTexture || img.type == ImageType::Filled ||
+        img.look == ImageLook::Flat)
         return {};
     const float shortSide = std::min(w, h);
-    const bool wholeScreen = w >= static_cast<float>(screenW_) * 0.95f &&
-                             h >= static_cast<float>(screenH_) * 0.95f;
+    const bool wholeScreen =
+        w >= static_cast<float>(screenW_) * 0.95f && h >= static_cast<float>(screenH_) * 0.95f;
     if (img.look == ImageLook::Auto && (wholeScreen || shortSide < 14.0f)) return {};
     const bool isButton = img.getComponent<Button>() != nullptr;
     const float corner = std::min(shortSide * 0.5f, (isButton ? 44.0f : 36.0f) * unitScale);
@@ -131,7 +131,7 @@ UiRenderer::DefaultFrame UiRenderer::defaultFrame(const Image& img, float w, flo
 
 // Nine pieces: the corners kept whole at `b` pixels on screen, edges and middle stretched.
 void UiRenderer::slicedQuad(float x0, float y0, float x1, float y1, float b, float uvBorderX, float uvBorderY,
-                const Color& c) {
+                            const Color& c) {
     b = std::min({b, (x1 - x0) * 0.5f, (y1 - y0) * 0.5f});
     const float xs[4] = {x0, x0 + b, x1 - b, x1}, ys[4] = {y0, y0 + b, y1 - b, y1};
     const float us[4] = {0, uvBorderX, 1 - uvBorderX, 1}, vs[4] = {0, uvBorderY, 1 - uvBorderY, 1};
@@ -141,14 +141,16 @@ void UiRenderer::slicedQuad(float x0, float y0, float x1, float y1, float b, flo
                 uiQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1], vs[j + 1], c);
 }
 
-void UiRenderer::drawImage(const Image& img, float x0, float y0, float x1, float y1, float alpha, float unitScale) {
+void UiRenderer::drawImage(const Image& img, float x0, float y0, float x1, float y1, float alpha,
+                           float unitScale) {
     Color c = img.color * img.sprite.color;
     c.a *= alpha;
     if (c.a <= 0) return;
     if (const DefaultFrame f = defaultFrame(img, x1 - x0, y1 - y0, unitScale); f.path) {
         if (const RenderResources::LoadedTexture* t = res_.loadTexture(f.path)) {
             useUiTexture(t->texture.id(), kColorTexture);
-            const float uvx = f.border / static_cast<float>(t->width), uvy = f.border / static_cast<float>(t->height);
+            const float uvx = f.border / static_cast<float>(t->width),
+                        uvy = f.border / static_cast<float>(t->height);
             slicedQuad(x0, y0, x1, y1, f.corner, uvx, uvy, c);
             return;
         }
@@ -160,7 +162,8 @@ void UiRenderer::drawImage(const Image& img, float x0, float y0, float x1, float
         tex = t->texture.id();
         if (img.type == ImageType::Sliced && img.sliceBorder > 0) {
             useUiTexture(tex, kColorTexture);
-            slicedQuad(x0, y0, x1, y1, img.sliceBorder * unitScale, img.sliceBorder / static_cast<float>(t->width),
+            slicedQuad(x0, y0, x1, y1, img.sliceBorder * unitScale,
+                       img.sliceBorder / static_cast<float>(t->width),
                        img.sliceBorder / static_cast<float>(t->height), c);
             return;
         }
@@ -200,8 +203,7 @@ void UiRenderer::drawImage(const Image& img, float x0, float y0, float x1, float
 
 // A pie from the bottom, clockwise on screen, cut exactly at the rectangle's corners.
 void UiRenderer::radialFill(float x0, float y0, float x1, float y1, float fill, const Color& c) {
-    const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f, hw = (x1 - x0) * 0.5f,
-                hh = (y1 - y0) * 0.5f;
+    const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f, hw = (x1 - x0) * 0.5f, hh = (y1 - y0) * 0.5f;
     if (hw <= 0 || hh <= 0) return;
     const float end = fill * 2.0f * Mathf::PI;
     // Angle 0 points down the screen; it grows toward the left (clockwise as seen).
@@ -211,8 +213,7 @@ void UiRenderer::radialFill(float x0, float y0, float x1, float y1, float fill, 
         return a < 0 ? a + 2.0f * Mathf::PI : a;
     };
     std::vector<float> angles{0.0f};
-    for (const Vector2 corner :
-         {Vector2{-hw, hh}, Vector2{-hw, -hh}, Vector2{hw, -hh}, Vector2{hw, hh}}) {
+    for (const Vector2 corner : {Vector2{-hw, hh}, Vector2{-hw, -hh}, Vector2{hw, -hh}, Vector2{hw, hh}}) {
         const float a = angleOf(corner.x, corner.y);
         if (a > 0 && a < end) angles.push_back(a);
     }
@@ -230,8 +231,7 @@ void UiRenderer::radialFill(float x0, float y0, float x1, float y1, float fill, 
     };
     for (size_t i = 0; i + 1 < angles.size(); ++i) {
         if (angles[i + 1] - angles[i] < 1e-6f) continue;
-        for (const UiVertex& v : {vert({cx, cy}), vert(edge(angles[i])), vert(edge(angles[i + 1]))})
-            addUi(v);
+        for (const UiVertex& v : {vert({cx, cy}), vert(edge(angles[i])), vert(edge(angles[i + 1]))}) addUi(v);
     }
 }
 
@@ -254,7 +254,8 @@ bool UiRenderer::isButtonLabel(const Text& t) {
     return parent && parent->object().getComponent<Button>() && !t.getComponent<InputField>();
 }
 
-void UiRenderer::drawText(const Text& t, float x0, float y0, float x1, float y1, float unitScale, float alpha) {
+void UiRenderer::drawText(const Text& t, float x0, float y0, float x1, float y1, float unitScale,
+                          float alpha) {
     if (!textShows_) return;
     const bool label = isButtonLabel(t);
     if (label) {
@@ -287,15 +288,15 @@ void UiRenderer::drawText(const Text& t, float x0, float y0, float x1, float y1,
     }
     if (ls.title) {
         const float o = std::max(1.0f, ls.pixelSize * 0.055f);
-        static constexpr float kDirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
+        static constexpr float kDirs[8][2] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},
                                               {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
         for (const LaidGlyph& g : layout.glyphs) {
             Color c{0.08f, 0.07f, 0.06f, g.color.a * alpha * 0.85f};
             if (c.a <= 0) continue;
             useUiTexture(res_.atlasTexture(*g.atlas), kCoverageTexture);
             for (const auto& d : kDirs)
-                uiQuad(g.x0 + d[0] * o, g.y0 + d[1] * o + o * 0.5f, g.x1 + d[0] * o, g.y1 + d[1] * o + o * 0.5f,
-                       g.u0, g.v0, g.u1, g.v1, c);
+                uiQuad(g.x0 + d[0] * o, g.y0 + d[1] * o + o * 0.5f, g.x1 + d[0] * o,
+                       g.y1 + d[1] * o + o * 0.5f, g.u0, g.v0, g.u1, g.v1, c);
         }
     }
     for (const LaidGlyph& g : layout.glyphs) {
@@ -313,8 +314,8 @@ void UiRenderer::drawText(const Text& t, float x0, float y0, float x1, float y1,
         useUiTexture(res_.white(), kColorTexture);
         const float w = std::max(1.0f, 3.0f * unitScale);
         const float height = layout.caretHeight > 0 ? layout.caretHeight : ls.pixelSize;
-        uiQuad(layout.caretX + w * 0.5f, layout.caretY, layout.caretX + w * 1.5f, layout.caretY + height,
-               0, 0, 1, 1, c);
+        uiQuad(layout.caretX + w * 0.5f, layout.caretY, layout.caretX + w * 1.5f, layout.caretY + height, 0,
+               0, 1, 1, c);
     }
 }
 

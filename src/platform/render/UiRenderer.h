@@ -15,7 +15,8 @@ namespace rut {
 class UiRenderer {
 public:
     // Builds the UI shaders; throws std::runtime_error when they do not build.
-    UiRenderer(RenderResources& resources, FontLibrary& fonts, GlRenderer::Counters& counters, bool textShows);
+    UiRenderer(RenderResources& resources, FontLibrary& fonts, GlRenderer::Counters& counters,
+               bool textShows);
 
     // Flat, unblended triangles in pixels of the bound w x h target at the far plane, only where
     // the depth buffer holds nothing nearer: the sky, drawn after the opaque world so that only its
@@ -29,7 +30,8 @@ private:
     void useUiTexture(GLuint tex, int mode);
     void addUi(UiVertex v);
     // Pixels, y down.
-    void uiQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c);
+    void uiQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                const Color& c);
     void computeTurns(const SceneObject& o, const Canvas& canvas);
     struct DefaultFrame {
         const char* path = nullptr;

@@ -26,11 +26,16 @@ WorldRenderer::WorldRenderer(RenderResources& resources, FontLibrary& fonts, GlR
         Variant& v = variants[static_cast<size_t>(i)];
         v.program = linkProgram(shaders::kWorldVertex, shaders::kWorldFragment, kDefines[i]);
         const auto w_ = [&](const char* n) { return gl::GetUniformLocation(v.program.id(), n); };
-        v.u = {w_("uModel"),        w_("uViewProjection"),     w_("uNormalMatrix"), w_("uUvTransform"),
-               w_("uTexture"),      w_("uColor"),              w_("uTextureMode"),  w_("uLit"),
-               w_("uToSun"),        w_("uSunColor"),           w_("uAmbient"),      w_("uCameraPosition"),
-               w_("uFogColor"),     w_("uFog"),                w_("uRipple"),       w_("uTime"),
-               w_("uShadowMatrix"), w_("uShadowNormalOffset"), w_("uShadowMap"),    w_("uShadowFade")};
+        v.u = {w_("uModel"),        w_("uViewProjection"),
+               w_("uNormalMatrix"), w_("uUvTransform"),
+               w_("uTexture"),      w_("uColor"),
+               w_("uTextureMode"),  w_("uLit"),
+               w_("uToSun"),        w_("uSunColor"),
+               w_("uAmbient"),      w_("uCameraPosition"),
+               w_("uFogColor"),     w_("uFog"),
+               w_("uRipple"),       w_("uTime"),
+               w_("uShadowMatrix"), w_("uShadowNormalOffset"),
+               w_("uShadowMap"),    w_("uShadowFade")};
     }
     streamVao = GlVertexArray::create();
     streamVbo = GlBuffer::create();
@@ -51,8 +56,7 @@ void WorldRenderer::setMaterial(const Material& m, bool lit) {
     use(kMesh + (shadowed ? kMeshShadowed : 0) + (m.ripple > 0 ? kMeshRipple : 0));
     const Color c = m.finalColor();
     gl::Uniform4f(u().color, c.r, c.g, c.b, c.a);
-    gl::Uniform4f(u().uvTransform, m.textureScale.x, m.textureScale.y, m.textureOffset.x,
-                  m.textureOffset.y);
+    gl::Uniform4f(u().uvTransform, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
     gl::Uniform1i(u().lit, lit && !m.unlit ? 1 : 0);
     if (m.ripple > 0) gl::Uniform1f(u().ripple, m.ripple);
     gl::BindTexture(GL_TEXTURE_2D, res_.texture(m.texture));
@@ -74,9 +78,9 @@ void WorldRenderer::drawMesh(const GpuMesh& mesh, const Matrix4& model) {
 
 bool WorldRenderer::visible(const GpuMesh& mesh, const Matrix4& model) const {
     const Vector3 c = model.multiplyPoint(mesh.centre);
-    const float s = std::max({model.multiplyVector({1, 0, 0}).magnitude(),
-                              model.multiplyVector({0, 1, 0}).magnitude(),
-                              model.multiplyVector({0, 0, 1}).magnitude()});
+    const float s =
+        std::max({model.multiplyVector({1, 0, 0}).magnitude(), model.multiplyVector({0, 1, 0}).magnitude(),
+                  model.multiplyVector({0, 0, 1}).magnitude()});
     return sphereVisible(planes, c, mesh.radius * s);
 }
 
@@ -98,15 +102,14 @@ void WorldRenderer::drawStream(const std::vector<Vertex>& verts, GLuint tex, int
     counters_.triangles += static_cast<int>(verts.size() / 3);
 }
 
-void WorldRenderer::quad(std::vector<Vertex>& out, const Vector3& centre, const Vector3& right, const Vector3& up,
-                         const Color& c, float u0, float v0, float u1, float v1) {
+void WorldRenderer::quad(std::vector<Vertex>& out, const Vector3& centre, const Vector3& right,
+                         const Vector3& up, const Color& c, float u0, float v0, float u1, float v1) {
     const uint32_t col = packColor(c);
     const Vector3 n = Vector3::cross(right, up).normalized();
     const Vertex a{centre - right - up, n, {u0, v1}, col}, b{centre + right - up, n, {u1, v1}, col},
         cc{centre + right + up, n, {u1, v0}, col}, d{centre - right + up, n, {u0, v0}, col};
     out.insert(out.end(), {a, b, cc, a, cc, d});
 }
-
 
 void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk,
                          const ShadowMap* shadow, const std::function<void()>& backdrop) {
@@ -161,9 +164,7 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
         std::function<void()> draw;
     };
     std::vector<Later> transparent;
-    const auto depthOf = [&](const Vector3& p) {
-        return Vector3::dot(p - cameraPosition, cameraForward);
-    };
+    const auto depthOf = [&](const Vector3& p) { return Vector3::dot(p - cameraPosition, cameraForward); };
 
     for (MeshRenderer* m : s.meshes) {
         const GpuMesh* mesh = m->model.empty() ? res_.primitive(m->primitive) : res_.model(m->model);
@@ -187,12 +188,10 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
         if (!t->valid()) continue;
         uint64_t hsh =
             hashBytes(1469598103934665603ull, t->heights.data(), t->heights.size() * sizeof(float));
-        hsh =
-            hashValue(hashValue(hashValue(hashValue(hsh, t->columns), t->rows), t->size), t->heightScale);
+        hsh = hashValue(hashValue(hashValue(hashValue(hsh, t->columns), t->rows), t->size), t->heightScale);
         hsh = hashValue(hsh, t->textureRepeat);
         const GpuMesh* mesh = res_.generatedMesh(*t, hsh, [t] {
-            return buildTerrain(t->heights, t->columns, t->rows, t->size, t->heightScale,
-                                t->textureRepeat);
+            return buildTerrain(t->heights, t->columns, t->rows, t->size, t->heightScale, t->textureRepeat);
         });
         if (!mesh) continue;
         setMaterial(t->material, true);
@@ -208,8 +207,7 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
         hsh = hashValue(hashValue(hashValue(hashValue(hsh, t->columns()), t->rows()), t->size()),
                         t->heightScale());
         const GpuMesh* mesh = res_.generatedMesh(*t, hsh, [t] {
-            return buildTerrain(t->heights(), t->columns(), t->rows(), t->size(), t->heightScale(),
-                                {8, 8});
+            return buildTerrain(t->heights(), t->columns(), t->rows(), t->size(), t->heightScale(), {8, 8});
         });
         if (!mesh) continue;
         Material ground;
@@ -332,8 +330,8 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
 bool WorldRenderer::castsIntoShadowMap(const Transform& t) {
     const SceneObject& o = t.object();
     if (!o.activeInHierarchy()) return false;
-    if (const auto* m = o.getComponent<MeshRenderer>(); m && m->isActiveAndEnabled() && !m->material.unlit &&
-                                                      !m->material.transparent)
+    if (const auto* m = o.getComponent<MeshRenderer>();
+        m && m->isActiveAndEnabled() && !m->material.unlit && !m->material.transparent)
         return true;
     for (int i = 0; i < t.childCount(); ++i)
         if (castsIntoShadowMap(*t.getChild(i))) return true;

@@ -19,7 +19,8 @@ namespace rut {
 class WorldRenderer {
 public:
     // Builds the world shaders; throws std::runtime_error when they do not build.
-    WorldRenderer(RenderResources& resources, FontLibrary& fonts, GlRenderer::Counters& counters, bool textShows);
+    WorldRenderer(RenderResources& resources, FontLibrary& fonts, GlRenderer::Counters& counters,
+                  bool textShows);
 
     // Into the bound target, a w x h view; `backdrop` (the sky) is drawn between the opaque world and
     // the blended things. With a drawn shadow map the sun's shadow falls from it, and only objects
@@ -33,7 +34,8 @@ private:
     void drawMesh(const GpuMesh& mesh, const Matrix4& model);
     bool visible(const GpuMesh& mesh, const Matrix4& model) const;
     // Unlit triangles given in world space, drawn with the stream buffer.
-    void drawStream(const std::vector<Vertex>& verts, GLuint tex, int mode, const Color& color = Color::white());
+    void drawStream(const std::vector<Vertex>& verts, GLuint tex, int mode,
+                    const Color& color = Color::white());
     static void quad(std::vector<Vertex>& out, const Vector3& centre, const Vector3& right, const Vector3& up,
                      const Color& c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
     void drawTextMesh(const TextMesh& tm);

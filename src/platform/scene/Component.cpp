@@ -62,13 +62,17 @@ void Component::setEnabled(bool on) {
     enabled_ = on;
     Engine* e = Engine::currentOrNull();
     if (!e || !created_ || destroyed_) return;
-    if (on && object_->activeInHierarchy()) e->enterEnabled(*this);
-    else if (!on) e->leaveEnabled(*this);
+    if (on && object_->activeInHierarchy())
+        e->enterEnabled(*this);
+    else if (!on)
+        e->leaveEnabled(*this);
 }
 
 bool Component::isActiveAndEnabled() const { return enabledState_; }
 
-RoutineId Component::startRoutine(Routine routine) { return Engine::current().startRoutine(*this, std::move(routine)); }
+RoutineId Component::startRoutine(Routine routine) {
+    return Engine::current().startRoutine(*this, std::move(routine));
+}
 
 void Component::stopRoutine(RoutineId id) { Engine::current().stopRoutine(id); }
 

@@ -20,12 +20,12 @@ class TypeBuilder;
 
 // Declares a component type for the type registry: its name and its field list (defined with
 // `void T::reflect(rut::TypeBuilder<T>& t)` in the component's source file).
-#define RUT_COMPONENT(T)                                                \
-public:                                                                 \
-    static constexpr const char* kTypeName = #T;                        \
-    const char* typeName() const override { return kTypeName; }         \
-    static void reflect(::rut::TypeBuilder<T>& t);                      \
-                                                                        \
+#define RUT_COMPONENT(T)                                        \
+public:                                                         \
+    static constexpr const char* kTypeName = #T;                \
+    const char* typeName() const override { return kTypeName; } \
+    static void reflect(::rut::TypeBuilder<T>& t);              \
+                                                                \
 private:
 
 // The same for plain records (catalogue entries, nested settings): fields only.
@@ -62,12 +62,12 @@ using HookPtr = Sig Component::*;
 
 // Whether T declares (or inherits from a class between it and Component) its own `hook`. An
 // override T keeps private cannot be told apart here, so it counts as declared.
-#define RUT_DECLARES_HOOK(T, hook, Sig)                                                        \
-    [] {                                                                                       \
-        if constexpr (requires { &T::hook; })                                                  \
-            return !std::is_same_v<decltype(&T::hook), ::rut::detail::HookPtr<Sig>>;           \
-        else                                                                                   \
-            return true;                                                                       \
+#define RUT_DECLARES_HOOK(T, hook, Sig)                                              \
+    [] {                                                                             \
+        if constexpr (requires { &T::hook; })                                        \
+            return !std::is_same_v<decltype(&T::hook), ::rut::detail::HookPtr<Sig>>; \
+        else                                                                         \
+            return true;                                                             \
     }()
 
 template <class T>
@@ -161,7 +161,7 @@ private:
     // Places in the engine's per-hook lists: physics step, frame, late frame.
     size_t hookSlots_[3] = {0, 0, 0};
     bool enabled_ = true;
-    bool created_ = false;   // onCreate ran
+    bool created_ = false;       // onCreate ran
     bool enabledState_ = false;  // between onEnable and onDisable
     bool started_ = false;
     bool pendingStart_ = false;

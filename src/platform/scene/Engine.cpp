@@ -206,7 +206,8 @@ void Engine::destroyImmediate(Component& c) {
     c.destroyed_ = true;
     unregisterComponent(c);
     SceneObject& o = c.object();
-    auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
+    auto it =
+        std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
     if (it != o.components_.end()) o.components_.erase(it);
 }
 
@@ -328,7 +329,8 @@ void Engine::moveToScene(SceneObject& root, Scene& target) {
     if (from == &target) return;
     ++objectsChanged_;
     for (SceneObject* o : subtree) {
-        auto it = std::find_if(from->objects_.begin(), from->objects_.end(), [&](auto& p) { return p.get() == o; });
+        auto it =
+            std::find_if(from->objects_.begin(), from->objects_.end(), [&](auto& p) { return p.get() == o; });
         if (it == from->objects_.end()) continue;
         target.objects_.push_back(std::move(*it));
         from->objects_.erase(it);
@@ -570,8 +572,10 @@ void Engine::resumeEntry(RoutineEntry& e) {
     e.setFrame = time_.frameCount;
     e.setPhysicsStep = physicsStepCount_;
     e.setPhase = phase_;
-    if (w.kind == Wait::Kind::Seconds) e.wakeAt = time_.time + w.until;
-    else if (w.kind == Wait::Kind::RealSeconds) e.wakeAt = time_.realtime + w.until;
+    if (w.kind == Wait::Kind::Seconds)
+        e.wakeAt = time_.time + w.until;
+    else if (w.kind == Wait::Kind::RealSeconds)
+        e.wakeAt = time_.realtime + w.until;
 }
 
 void Engine::resumeRoutines(Phase phase) {

@@ -38,11 +38,11 @@ public:
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
-    virtual void beginFrame() {}            // input
-    virtual void physicsStep(float) {}      // the world's step, then contact and trigger notices
-    virtual void afterRoutines(float) {}    // tweens
+    virtual void beginFrame() {}          // input
+    virtual void physicsStep(float) {}    // the world's step, then contact and trigger notices
+    virtual void afterRoutines(float) {}  // tweens
     virtual void render() {}
-    virtual void endFrame() {}              // after deferred destruction and scene activation
+    virtual void endFrame() {}  // after deferred destruction and scene activation
     virtual void sceneUnloading(Scene&) {}
     virtual void quit() {}
 };
@@ -136,7 +136,7 @@ public:
     Event<Scene&> sceneLoaded;
 
     // Objects.
-    void destroy(SceneObject& obj);           // at the end of the frame
+    void destroy(SceneObject& obj);  // at the end of the frame
     void destroy(Component& c);
     void destroyImmediate(SceneObject& obj);
     void destroyImmediate(Component& c);

@@ -30,6 +30,8 @@ WaitAwaiter seconds(double s) { return {Wait{Wait::Kind::Seconds, s}}; }
 WaitAwaiter realSeconds(double s) { return {Wait{Wait::Kind::RealSeconds, s}}; }
 WaitAwaiter physicsStep() { return {Wait{Wait::Kind::PhysicsStep}}; }
 WaitAwaiter endOfFrame() { return {Wait{Wait::Kind::EndOfFrame}}; }
-WaitAwaiter until(std::function<bool()> predicate) { return {Wait{Wait::Kind::Until, 0, std::move(predicate)}}; }
+WaitAwaiter until(std::function<bool()> predicate) {
+    return {Wait{Wait::Kind::Until, 0, std::move(predicate)}};
+}
 
 }  // namespace rut

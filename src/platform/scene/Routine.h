@@ -10,7 +10,7 @@ namespace rut {
 struct Wait {
     enum class Kind { None, NextFrame, Seconds, RealSeconds, PhysicsStep, EndOfFrame, Until, Child };
     Kind kind = Kind::None;
-    double until = 0;              // Seconds / RealSeconds: the clock value to wake at
+    double until = 0;                 // Seconds / RealSeconds: the clock value to wake at
     std::function<bool()> predicate;  // Until
 };
 

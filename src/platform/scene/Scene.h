@@ -11,8 +11,8 @@ class SceneObject;
 // those moved to the engine's survivor scene.
 class Scene {
 public:
-    Scene(std::string name, std::string path, int buildIndex) :
-        name_(std::move(name)), path_(std::move(path)), buildIndex_(buildIndex) {}
+    Scene(std::string name, std::string path, int buildIndex)
+        : name_(std::move(name)), path_(std::move(path)), buildIndex_(buildIndex) {}
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;

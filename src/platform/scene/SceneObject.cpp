@@ -8,7 +8,8 @@
 
 namespace rut {
 
-SceneObject::SceneObject(Scene& scene, std::string n) : name(std::move(n)), scene_(&scene), transform_(*this) {}
+SceneObject::SceneObject(Scene& scene, std::string n)
+    : name(std::move(n)), scene_(&scene), transform_(*this) {}
 
 SceneObject::~SceneObject() {
     transform_.kill();

@@ -56,7 +56,9 @@ Vector3 Transform::transformVector(const Vector3& v) const {
     return parent_ ? parent_->transformVector(r) : r;
 }
 
-Vector3 Transform::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+Vector3 Transform::position() const {
+    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
 
 Quaternion Transform::rotation() const {
     return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
@@ -66,7 +68,9 @@ Vector3 Transform::lossyScale() const {
     return parent_ ? Vector3::scale(parent_->lossyScale(), localScale_) : localScale_;
 }
 
-void Transform::setPosition(const Vector3& p) { setLocalPosition(parent_ ? parent_->inverseTransformPoint(p) : p); }
+void Transform::setPosition(const Vector3& p) {
+    setLocalPosition(parent_ ? parent_->inverseTransformPoint(p) : p);
+}
 
 void Transform::setRotation(const Quaternion& q) {
     setLocalRotation(parent_ ? Quaternion::inverse(parent_->rotation()) * q : q);
@@ -83,8 +87,10 @@ void Transform::translate(const Vector3& delta, bool worldSpace) {
 
 void Transform::rotate(const Vector3& e, bool worldSpace) {
     Quaternion q = Quaternion::euler(e);
-    if (worldSpace) setRotation(q * rotation());
-    else setLocalRotation(localRotation_ * q);
+    if (worldSpace)
+        setRotation(q * rotation());
+    else
+        setLocalRotation(localRotation_ * q);
 }
 
 void Transform::lookAt(const Vector3& worldPoint, const Vector3& worldUp) {

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 #include <span>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Event.h"
@@ -10,7 +10,17 @@
 namespace rut {
 
 // Where the mediation SDK places a banner.
-enum class BannerPosition { TopLeft, TopCenter, TopRight, Centered, CenterLeft, CenterRight, BottomLeft, BottomCenter, BottomRight };
+enum class BannerPosition {
+    TopLeft,
+    TopCenter,
+    TopRight,
+    Centered,
+    CenterLeft,
+    CenterRight,
+    BottomLeft,
+    BottomCenter,
+    BottomRight
+};
 const char* bannerPositionName(BannerPosition p);
 // The names, for data files.
 std::span<const std::pair<BannerPosition, const char*>> enumNames(BannerPosition);

@@ -40,7 +40,8 @@ void FileAttributionSdk::initialize(const std::string& apiKey, const std::string
     apiKey_ = apiKey;
     secret_ = secret;
     initialized_ = true;
-    append(dumpJson(nlohmann::json{{"seq", ++seq_}, {"call", "initialize"}, {"credentials", hasCredentials()}}));
+    append(
+        dumpJson(nlohmann::json{{"seq", ++seq_}, {"call", "initialize"}, {"credentials", hasCredentials()}}));
 }
 
 void FileAttributionSdk::registerAppForAdNetworkAttribution() {
@@ -63,7 +64,8 @@ void FileAttributionSdk::trackEvent(const std::string& name,
     append(dumpJson(nlohmann::json{{"seq", ++seq_}, {"event", name}, {"attributes", a}}));
 }
 
-void FileAttributionSdk::trackEvent(const std::map<std::string, std::string>& attributes, const std::string& name) {
+void FileAttributionSdk::trackEvent(const std::map<std::string, std::string>& attributes,
+                                    const std::string& name) {
     nlohmann::json a = nlohmann::json::object();
     for (auto& [k, v] : attributes) a[k] = v;
     append(dumpJson(nlohmann::json{{"seq", ++seq_}, {"event", name}, {"attributes", a}}));
@@ -71,13 +73,13 @@ void FileAttributionSdk::trackEvent(const std::map<std::string, std::string>& at
 
 void FileAttributionSdk::trackAdRevenue(const AdRevenueRecord& r) {
     append(dumpJson(nlohmann::json{{"seq", ++seq_},
-                     {"adRevenue",
-                      {{"adPlatform", r.adPlatform},
-                       {"currency", r.currency},
-                       {"revenue", r.revenue},
-                       {"adUnitId", r.adUnitId},
-                       {"networkName", r.networkName},
-                       {"placement", r.placement}}}}));
+                                   {"adRevenue",
+                                    {{"adPlatform", r.adPlatform},
+                                     {"currency", r.currency},
+                                     {"revenue", r.revenue},
+                                     {"adUnitId", r.adUnitId},
+                                     {"networkName", r.networkName},
+                                     {"placement", r.placement}}}}));
 }
 
 }  // namespace rut

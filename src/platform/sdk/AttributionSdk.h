@@ -34,8 +34,10 @@ public:
     virtual void setCustomUserId(const std::string& userId) = 0;
     virtual void trackEvent(const std::string& name) = 0;
     // Attribute names and values, alternately.
-    virtual void trackEvent(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes) = 0;
-    virtual void trackEvent(const std::map<std::string, std::string>& attributes, const std::string& name) = 0;
+    virtual void trackEvent(const std::string& name,
+                            const std::vector<std::pair<std::string, std::string>>& attributes) = 0;
+    virtual void trackEvent(const std::map<std::string, std::string>& attributes,
+                            const std::string& name) = 0;
     virtual void trackAdRevenue(const AdRevenueRecord& record) = 0;
 };
 
@@ -50,7 +52,8 @@ public:
     void registerAppForAdNetworkAttribution() override;
     void setCustomUserId(const std::string& userId) override;
     void trackEvent(const std::string& name) override;
-    void trackEvent(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes) override;
+    void trackEvent(const std::string& name,
+                    const std::vector<std::pair<std::string, std::string>>& attributes) override;
     void trackEvent(const std::map<std::string, std::string>& attributes, const std::string& name) override;
     void trackAdRevenue(const AdRevenueRecord& record) override;
 

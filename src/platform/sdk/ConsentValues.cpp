@@ -48,7 +48,8 @@ bool FileConsentValues::read(const std::string& key, nlohmann::json& out) {
         out = std::move(*it);
         found = true;
     }
-    if (!note.empty() && note != lastNote_) Log::write(missing ? LogLevel::Diagnostic : LogLevel::Warning, note);
+    if (!note.empty() && note != lastNote_)
+        Log::write(missing ? LogLevel::Diagnostic : LogLevel::Warning, note);
     lastNote_ = note;
     return found;
 }
@@ -58,9 +59,10 @@ int FileConsentValues::getInt(const std::string& key, int fallback) {
     if (!read(key, j)) return fallback;
     if (j.is_number_integer()) {
         // Checked before narrowing: 4294967297 must not read as 1.
-        const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
-                                                 : j.get<int64_t>() >= std::numeric_limits<int>::min() &&
-                                                       j.get<int64_t>() <= std::numeric_limits<int>::max();
+        const bool fits = j.is_number_unsigned()
+                              ? j.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
+                              : j.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                    j.get<int64_t>() <= std::numeric_limits<int>::max();
         if (fits) return static_cast<int>(j.get<int64_t>());
     }
     // The framework stores 0 or 1; a bool written by hand means the same.

@@ -17,13 +17,20 @@ HapticsStateData& hapticsState() {
 
 const char* Haptics::name(Pattern p) {
     switch (p) {
-        case Pattern::Selection: return "Selection";
-        case Pattern::Success: return "Success";
-        case Pattern::Warning: return "Warning";
-        case Pattern::Failure: return "Failure";
-        case Pattern::LightImpact: return "LightImpact";
-        case Pattern::MediumImpact: return "MediumImpact";
-        case Pattern::HeavyImpact: return "HeavyImpact";
+        case Pattern::Selection:
+            return "Selection";
+        case Pattern::Success:
+            return "Success";
+        case Pattern::Warning:
+            return "Warning";
+        case Pattern::Failure:
+            return "Failure";
+        case Pattern::LightImpact:
+            return "LightImpact";
+        case Pattern::MediumImpact:
+            return "MediumImpact";
+        case Pattern::HeavyImpact:
+            return "HeavyImpact";
     }
     return "?";
 }

@@ -19,7 +19,7 @@ std::shared_ptr<AdMediation>& currentSlot() {
     return s;
 }
 
-const char* kPositions[] = {"TopLeft",    "TopCenter",   "TopRight",     "Centered",   "CenterLeft",
+const char* kPositions[] = {"TopLeft",     "TopCenter",  "TopRight",     "Centered",   "CenterLeft",
                             "CenterRight", "BottomLeft", "BottomCenter", "BottomRight"};
 
 // Reads one format's numbers from `j` over `f`; false with `error` on a bad key or value.
@@ -29,7 +29,8 @@ bool readFormat(const nlohmann::json& j, AdFormatSandbox& f, const std::string& 
     static const char* times[] = {"latency", "latencyJitter", "length"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
-        if (allowNested && (k == "interstitial" || k == "rewarded" || k == "banner" || k == "initDelay")) continue;
+        if (allowNested && (k == "interstitial" || k == "rewarded" || k == "banner" || k == "initDelay"))
+            continue;
         double* slot = k == "latency"           ? &f.latency
                        : k == "latencyJitter"   ? &f.latencyJitter
                        : k == "fillRate"        ? &f.fillRate
@@ -122,7 +123,8 @@ AdSandbox AdSandbox::fromJson(const nlohmann::json& j, std::string& error) {
     if (j.contains("initDelay")) {
         const auto& v = j["initDelay"];
         if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > kMaxSandboxSeconds) {
-            error = "initDelay: must be a number of seconds from 0 to " + std::to_string(int(kMaxSandboxSeconds));
+            error =
+                "initDelay: must be a number of seconds from 0 to " + std::to_string(int(kMaxSandboxSeconds));
             return {};
         }
         s.initDelay = v.get<double>();
@@ -163,7 +165,9 @@ SandboxAdMediation::SandboxAdMediation(AdSandbox sandbox) : sandbox_(sandbox) {
 double SandboxAdMediation::now() const { return clock_(); }
 
 const AdFormatSandbox& SandboxAdMediation::of(Format f) const {
-    return f == Format::Interstitial ? sandbox_.interstitial : f == Format::Rewarded ? sandbox_.rewarded : sandbox_.banner;
+    return f == Format::Interstitial ? sandbox_.interstitial
+           : f == Format::Rewarded   ? sandbox_.rewarded
+                                     : sandbox_.banner;
 }
 
 AdInfo SandboxAdMediation::info(Format f, const std::string& unit) const {
@@ -363,7 +367,8 @@ void SandboxAdMediation::hideBanner(const std::string& unit) {
     if (banner_.exists && banner_.adUnitId == unit) banner_.visible = false;
 }
 void SandboxAdMediation::destroyBanner(const std::string& unit) {
-    if (banner_.exists && banner_.adUnitId == unit) banner_ = BannerView{false, "", banner_.position, false, false, banner_.generation};
+    if (banner_.exists && banner_.adUnitId == unit)
+        banner_ = BannerView{false, "", banner_.position, false, false, banner_.generation};
 }
 
 bool SandboxAdMediation::bannerVisible() const { return banner_.exists && banner_.loaded && banner_.visible; }

@@ -47,7 +47,7 @@ struct ShowingAd {
     std::string adUnitId;
     double startedAt = 0;
     double length = 0;
-    bool earned = false;  // a rewarded ad ran its length
+    bool earned = false;    // a rewarded ad ran its length
     bool finished = false;  // ran its length (the close button now only closes)
 };
 

@@ -28,7 +28,8 @@ void SandboxSocialSdk::activateApp() {
     Log::diagnostic("social sandbox: app activated");
 }
 
-void SandboxSocialSdk::setDataProcessingOptions(const std::vector<std::string>& options, int country, int state) {
+void SandboxSocialSdk::setDataProcessingOptions(const std::vector<std::string>& options, int country,
+                                                int state) {
     options_ = options;
     country_ = country;
     state_ = state;

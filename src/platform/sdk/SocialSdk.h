@@ -19,7 +19,8 @@ public:
     // `done` runs once, with whether initialisation succeeded.
     virtual void initialize(std::function<void(bool)> done) = 0;
     virtual void activateApp() = 0;
-    virtual void setDataProcessingOptions(const std::vector<std::string>& options, int country, int state) = 0;
+    virtual void setDataProcessingOptions(const std::vector<std::string>& options, int country,
+                                          int state) = 0;
 };
 
 class SandboxSocialSdk : public SocialSdk {

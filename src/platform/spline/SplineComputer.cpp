@@ -26,9 +26,7 @@ Vector3 upAcross(const Vector3& forward, const Vector3& reference) {
 
 }  // namespace
 
-std::span<const std::pair<SplineSpace, const char*>> enumNames(SplineSpace) {
-    return kSpaceNames;
-}
+std::span<const std::pair<SplineSpace, const char*>> enumNames(SplineSpace) { return kSpaceNames; }
 
 void SplineComputer::reflect(TypeBuilder<SplineComputer>& t) {
     t.field("points", &SplineComputer::points_)

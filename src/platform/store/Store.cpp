@@ -88,9 +88,7 @@ struct Connection {
 
 using Values = std::map<std::string, Store::Value>;
 
-std::string changes(size_t n) {
-    return std::to_string(n) + (n == 1 ? " change" : " changes");
-}
+std::string changes(size_t n) { return std::to_string(n) + (n == 1 ? " change" : " changes"); }
 
 std::string errorText(sqlite3* db, int rc) {
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -474,24 +472,16 @@ std::string Store::getString(const std::string& key, const std::string& def) con
     return s ? *s : def;
 }
 
-bool Store::hasKey(const std::string& key) const {
-    return impl_->find(key) != nullptr;
-}
+bool Store::hasKey(const std::string& key) const { return impl_->find(key) != nullptr; }
 
 std::optional<Store::Value> Store::get(const std::string& key) const {
     const Value* v = impl_->find(key);
     return v ? std::optional<Value>(*v) : std::nullopt;
 }
 
-void Store::setInt(const std::string& key, int32_t v) {
-    impl_->set(key, v);
-}
-void Store::setFloat(const std::string& key, float v) {
-    impl_->set(key, v);
-}
-void Store::setString(const std::string& key, const std::string& v) {
-    impl_->set(key, v);
-}
+void Store::setInt(const std::string& key, int32_t v) { impl_->set(key, v); }
+void Store::setFloat(const std::string& key, float v) { impl_->set(key, v); }
+void Store::setString(const std::string& key, const std::string& v) { impl_->set(key, v); }
 
 bool Store::commit() {
     Impl& d = *impl_;
@@ -522,9 +512,7 @@ bool Store::commit() {
     return true;
 }
 
-bool Store::hasPending() const {
-    return !impl_->pending.empty();
-}
+bool Store::hasPending() const { return !impl_->pending.empty(); }
 
 std::vector<Store::Entry> Store::entries() const {
     std::vector<Entry> out;
@@ -533,13 +521,9 @@ std::vector<Store::Entry> Store::entries() const {
     return out;
 }
 
-const std::string& Store::path() const {
-    return impl_->path;
-}
+const std::string& Store::path() const { return impl_->path; }
 
-bool Store::inMemory() const {
-    return !impl_->conn.db;
-}
+bool Store::inMemory() const { return !impl_->conn.db; }
 
 namespace {
 Store* g_bound = nullptr;
@@ -550,12 +534,8 @@ void dropped(const char* what, const std::string& key) {
 }
 }  // namespace
 
-void Prefs::bind(Store* store) {
-    g_bound = store;
-}
-Store* Prefs::bound() {
-    return g_bound;
-}
+void Prefs::bind(Store* store) { g_bound = store; }
+Store* Prefs::bound() { return g_bound; }
 
 int32_t Prefs::getInt(const std::string& key, int32_t def) {
     return g_bound ? g_bound->getInt(key, def) : def;
@@ -566,9 +546,7 @@ float Prefs::getFloat(const std::string& key, float def) {
 std::string Prefs::getString(const std::string& key, const std::string& def) {
     return g_bound ? g_bound->getString(key, def) : def;
 }
-bool Prefs::hasKey(const std::string& key) {
-    return g_bound && g_bound->hasKey(key);
-}
+bool Prefs::hasKey(const std::string& key) { return g_bound && g_bound->hasKey(key); }
 
 void Prefs::setInt(const std::string& key, int32_t v) {
     if (g_bound) {

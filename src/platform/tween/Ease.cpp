@@ -148,8 +148,6 @@ const std::pair<Ease, const char*> kEaseNames[] = {
 };
 }  // namespace
 
-std::span<const std::pair<Ease, const char*>> enumNames(Ease) {
-    return kEaseNames;
-}
+std::span<const std::pair<Ease, const char*>> enumNames(Ease) { return kEaseNames; }
 
 }  // namespace rut

@@ -247,12 +247,8 @@ std::vector<Vector3> punchWaypoints(const Vector3& punch, float duration, int vi
     return points;
 }
 
-Vector3 addOffset(const Vector3& base, const Vector3& offset) {
-    return base + offset;
-}
-Quaternion turnBy(const Quaternion& base, const Vector3& offset) {
-    return base * Quaternion::euler(offset);
-}
+Vector3 addOffset(const Vector3& base, const Vector3& offset) { return base + offset; }
+Quaternion turnBy(const Quaternion& base, const Vector3& offset) { return base * Quaternion::euler(offset); }
 
 template <class V>
 std::shared_ptr<TweenCore> valueTween(std::function<V()> get, std::function<void(const V&)> set,
@@ -291,9 +287,7 @@ const std::pair<LoopType, const char*> kLoopTypeNames[] = {{LoopType::Restart, "
 
 }  // namespace
 
-std::span<const std::pair<LoopType, const char*>> enumNames(LoopType) {
-    return kLoopTypeNames;
-}
+std::span<const std::pair<LoopType, const char*>> enumNames(LoopType) { return kLoopTypeNames; }
 
 // ---------------------------------------------------------------------------------------------
 // TweenHandle

@@ -18,9 +18,7 @@ const std::pair<TweenKind, const char*> kKindNames[] = {
 };
 }  // namespace
 
-std::span<const std::pair<TweenKind, const char*>> enumNames(TweenKind) {
-    return kKindNames;
-}
+std::span<const std::pair<TweenKind, const char*>> enumNames(TweenKind) { return kKindNames; }
 
 void TweenPlayer::reflect(TypeBuilder<TweenPlayer>& t) {
     t.field("kind", &TweenPlayer::kind)
@@ -103,12 +101,8 @@ void TweenPlayer::onEnable() {
     if (playOnEnable) play();
 }
 
-void TweenPlayer::onDisable() {
-    stop();
-}
+void TweenPlayer::onDisable() { stop(); }
 
-void registerTweenTypes() {
-    TypeRegistry::instance().add<TweenPlayer>();
-}
+void registerTweenTypes() { TypeRegistry::instance().add<TweenPlayer>(); }
 
 }  // namespace rut

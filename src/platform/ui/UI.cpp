@@ -152,15 +152,9 @@ static const std::pair<TextAlign, const char*> kAligns[] = {
     {TextAlign::Center, "center"},         {TextAlign::Right, "right"},
     {TextAlign::LowerLeft, "lowerLeft"},   {TextAlign::Lower, "lower"},
     {TextAlign::LowerRight, "lowerRight"}};
-std::span<const std::pair<ImageType, const char*>> enumNames(ImageType) {
-    return kImageTypes;
-}
-std::span<const std::pair<FillMethod, const char*>> enumNames(FillMethod) {
-    return kFillMethods;
-}
-std::span<const std::pair<TextAlign, const char*>> enumNames(TextAlign) {
-    return kAligns;
-}
+std::span<const std::pair<ImageType, const char*>> enumNames(ImageType) { return kImageTypes; }
+std::span<const std::pair<FillMethod, const char*>> enumNames(FillMethod) { return kFillMethods; }
+std::span<const std::pair<TextAlign, const char*>> enumNames(TextAlign) { return kAligns; }
 
 void Image::reflect(TypeBuilder<Image>& t) {
     t.field("color", &Image::color)
@@ -174,9 +168,7 @@ void Image::reflect(TypeBuilder<Image>& t) {
         .field("look", &Image::look);
 }
 
-void Image::setFillAmount(float f) {
-    fillAmount = std::clamp(std::isnan(f) ? 0.0f : f, 0.0f, 1.0f);
-}
+void Image::setFillAmount(float f) { fillAmount = std::clamp(std::isnan(f) ? 0.0f : f, 0.0f, 1.0f); }
 
 void Text::reflect(TypeBuilder<Text>& t) {
     t.field("color", &Text::color)
@@ -214,9 +206,7 @@ void Button::reflect(TypeBuilder<Button>& t) {
     t.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
 }
 
-void Button::onPointerClick(const PointerEvent&) {
-    click();
-}
+void Button::onPointerClick(const PointerEvent&) { click(); }
 
 void Button::click() {
     if (!interactable || !isActiveAndEnabled() || !groupInteractable(object())) return;
@@ -272,12 +262,8 @@ void Slider::setFromPointer(const PointerEvent& e) {
     setValue(minValue + n * (maxValue - minValue));
 }
 
-void Slider::onPointerDown(const PointerEvent& e) {
-    setFromPointer(e);
-}
-void Slider::onDrag(const PointerEvent& e) {
-    setFromPointer(e);
-}
+void Slider::onPointerDown(const PointerEvent& e) { setFromPointer(e); }
+void Slider::onDrag(const PointerEvent& e) { setFromPointer(e); }
 
 void InputField::reflect(TypeBuilder<InputField>& t) {
     t.field("text", &InputField::text)
@@ -301,9 +287,7 @@ void InputField::refresh() {
     if (auto* ph = placeholder.get()) ph->object().setActive(text.empty());
 }
 
-void InputField::onPointerClick(const PointerEvent&) {
-    focus();
-}
+void InputField::onPointerClick(const PointerEvent&) { focus(); }
 
 void InputField::focus() {
     if (!interactable) return;
@@ -323,7 +307,8 @@ size_t utf8SequenceAt(const std::string& s, size_t i) {
     for (size_t k = 1; k < n; ++k)
         if ((b(i + k) & 0xC0) != 0x80) return 0;
     const unsigned char c1 = b(i + 1);
-    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F))
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) ||
+        (c == 0xF4 && c1 > 0x8F))
         return 0;
     return n;
 }
@@ -438,9 +423,7 @@ void UISystem::focus(InputField* f) {
     g_focused = Ref<InputField>(f);
     if (old && old != f) old->endEdit();
 }
-InputField* UISystem::focused() {
-    return g_focused.get();
-}
+InputField* UISystem::focused() { return g_focused.get(); }
 
 static Component* handlerFor(Graphic* g) {
     for (Transform* t = &g->transform(); t; t = t->parent()) {

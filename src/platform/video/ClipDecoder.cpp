@@ -263,9 +263,9 @@ bool ClipDecoder::next(DecodedFrame& out, bool convert, bool& ended, std::string
         av->av_frame_unref(d.frame);
         return true;
     }
-    d.scaler = av->sws_getCachedContext(d.scaler, d.frame->width, d.frame->height,
-                                    static_cast<AVPixelFormat>(d.frame->format), d.shownWidth, d.shownHeight,
-                                    AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    d.scaler = av->sws_getCachedContext(
+        d.scaler, d.frame->width, d.frame->height, static_cast<AVPixelFormat>(d.frame->format), d.shownWidth,
+        d.shownHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!d.scaler) {
         av->av_frame_unref(d.frame);
         why = "cannot convert its pictures";

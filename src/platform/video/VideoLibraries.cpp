@@ -38,11 +38,11 @@ Loaded load() {
             return out;
         }
     }
-#define RUT_VIDEO_RESOLVE(lib, name)                                                           \
-    out.libraries.name = reinterpret_cast<decltype(&::name)>(dlsym(lib.handle, #name));         \
-    if (!out.libraries.name) {                                                                  \
-        out.why = std::string(lib.file) + " lacks " #name;                                      \
-        return out;                                                                             \
+#define RUT_VIDEO_RESOLVE(lib, name)                                                    \
+    out.libraries.name = reinterpret_cast<decltype(&::name)>(dlsym(lib.handle, #name)); \
+    if (!out.libraries.name) {                                                          \
+        out.why = std::string(lib.file) + " lacks " #name;                              \
+        return out;                                                                     \
     }
     RUT_VIDEO_FUNCTIONS(RUT_VIDEO_RESOLVE)
 #undef RUT_VIDEO_RESOLVE

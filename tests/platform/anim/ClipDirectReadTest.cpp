@@ -84,7 +84,8 @@ TEST(ClipDirectRead, GivesTheClipTheGeneralReaderGives) {
 
 TEST(ClipDirectRead, ReadsTheGamesClipsAsTheGeneralReaderDoes) {
     int read = 0;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(RUT_ASSETS_DIR) / "clips")) {
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(RUT_ASSETS_DIR) / "clips")) {
         if (e.path().extension() != ".json") continue;
         SCOPED_TRACE(e.path().string());
         std::ifstream in(e.path(), std::ios::binary);

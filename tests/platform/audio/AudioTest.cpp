@@ -13,7 +13,9 @@ using Heard = std::vector<std::string>;
 
 struct Recorder : rut::AudioOutput {
     std::vector<std::string> calls;
-    void play(const std::string& s, float v) override { calls.push_back("play " + s + " " + std::to_string(v)); }
+    void play(const std::string& s, float v) override {
+        calls.push_back("play " + s + " " + std::to_string(v));
+    }
     void loop(const std::string& s, float v, float p) override {
         calls.push_back("loop " + s + " " + std::to_string(v) + " " + std::to_string(p));
     }
@@ -55,9 +57,9 @@ TEST_F(AudioTest, AnOutputHearsEveryCallWithVolumeAndPitchKeptInRange) {
     rut::Audio::loop("engine", -1.0f, 99.0f);
     rut::Audio::stopLoop("nothing");  // never started: no call
     rut::Audio::stopAll();
-    EXPECT_EQ(out->calls, (std::vector<std::string>{"loop music 0.300000 1.000000", "play bump 1.000000",
-                                                    "loop engine 0.000000 4.000000", "stop music",
-                                                    "stop engine"}));
+    EXPECT_EQ(out->calls,
+              (std::vector<std::string>{"loop music 0.300000 1.000000", "play bump 1.000000",
+                                        "loop engine 0.000000 4.000000", "stop music", "stop engine"}));
 }
 
 }  // namespace

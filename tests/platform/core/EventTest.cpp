@@ -12,12 +12,8 @@ namespace {
 
 std::vector<std::string>* gCalls = nullptr;
 
-void freeA(int v) {
-    gCalls->push_back("A" + std::to_string(v));
-}
-void freeB(int v) {
-    gCalls->push_back("B" + std::to_string(v));
-}
+void freeA(int v) { gCalls->push_back("A" + std::to_string(v)); }
+void freeB(int v) { gCalls->push_back("B" + std::to_string(v)); }
 
 struct Listener {
     std::string name;

@@ -95,9 +95,7 @@ struct LookCase {
     Vector3 forward, up;
 };
 
-void PrintTo(const LookCase& c, std::ostream* os) {
-    *os << "forward " << c.forward << " up " << c.up;
-}
+void PrintTo(const LookCase& c, std::ostream* os) { *os << "forward " << c.forward << " up " << c.up; }
 
 class LookRotation : public testing::TestWithParam<LookCase> {};
 
@@ -143,9 +141,7 @@ struct FromToCase {
     Vector3 from, to;
 };
 
-void PrintTo(const FromToCase& c, std::ostream* os) {
-    *os << c.from << " to " << c.to;
-}
+void PrintTo(const FromToCase& c, std::ostream* os) { *os << c.from << " to " << c.to; }
 
 class FromToRotation : public testing::TestWithParam<FromToCase> {};
 

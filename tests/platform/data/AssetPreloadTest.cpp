@@ -10,14 +10,14 @@
 namespace rut::test {
 namespace {
 
-
 // The holder's component names a curve and a record file, directly and through a template.
 const char* kPreloadScene = R"({"objects": [
   {"name": "Holder", "components": [
     {"type": "Kinds", "fileCurve": "curves/ramp.json", "tuning": "data/tuning.json"}]},
   {"template": "templates/holder.json"}
 ]})";
-const char* kPreloadTemplate = R"({"name": "Inner", "components": [{"type": "Kinds", "palette": "data/palette.json"}]})";
+const char* kPreloadTemplate =
+    R"({"name": "Inner", "components": [{"type": "Kinds", "palette": "data/palette.json"}]})";
 
 class dataPreload : public DataTest {
 protected:
@@ -41,7 +41,8 @@ TEST_F(dataPreload, TheWorkerReadsTheAssetsTheScenesComponentsName) {
     auto op = parsed();
     ASSERT_FLOAT_EQ(op->progress(), 0.9f);
     // Gone from the disk before the build: the build finds what the worker read.
-    for (const char* f : {"curves/ramp.json", "data/tuning.json", "data/palette.json", "templates/holder.json"})
+    for (const char* f :
+         {"curves/ramp.json", "data/tuning.json", "data/palette.json", "templates/holder.json"})
         std::filesystem::remove(dir / f);
     op->allowSceneActivation = true;
     engine.frame(kFrame);

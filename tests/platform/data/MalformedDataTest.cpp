@@ -28,11 +28,14 @@ TEST(jsonText, ParseErrorsSayWhereReadingStoppedAndWhy) {
         {R"([{"x": 1}, {"x": "unterminated)", "$[1].x", "parse error"},
         {"", "$", "parse error"},
         {R"({"a": 1} trailing)", "$", "parse error"},
-        {std::string(kMaxJsonDepth + 1, '['), "$" + [] {
-             std::string s;
-             for (size_t i = 0; i < kMaxJsonDepth; ++i) s += "[0]";
-             return s;
-         }(), "nested deeper than"},
+        {std::string(kMaxJsonDepth + 1, '['),
+         "$" +
+             [] {
+                 std::string s;
+                 for (size_t i = 0; i < kMaxJsonDepth; ++i) s += "[0]";
+                 return s;
+             }(),
+         "nested deeper than"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
@@ -44,7 +47,8 @@ TEST(jsonText, ParseErrorsSayWhereReadingStoppedAndWhy) {
     }
     nlohmann::json j;
     JsonTextError e;
-    ASSERT_TRUE(parseJsonText(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'), j, e)) << e.reason;
+    ASSERT_TRUE(parseJsonText(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'), j, e))
+        << e.reason;
 }
 
 TEST(jsonText, WritingSurvivesAnyString) {
@@ -148,7 +152,8 @@ TEST_F(malformedData, ABrokenTemplateIsReportedOnceHoweverOftenItIsUsed) {
     for (int i = 0; i < 50; ++i) objs += std::string(i ? "," : "") + R"({"template": "templates/coin.json"})";
     ASSERT_TRUE(loadOnly(R"({"objects": [)" + objs + "]}"));
     int mentions = 0;
-    for (auto& e : errors) mentions += e.file == "templates/coin.json" || e.reason.find("coin.json") != std::string::npos;
+    for (auto& e : errors)
+        mentions += e.file == "templates/coin.json" || e.reason.find("coin.json") != std::string::npos;
     EXPECT_EQ(mentions, 2) << errorsText();  // the template's own error and the first instance's
 
     clearRecentLoadErrors();
@@ -157,7 +162,8 @@ TEST_F(malformedData, ABrokenTemplateIsReportedOnceHoweverOftenItIsUsed) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(instantiate(t), nullptr);
     EXPECT_TRUE(recentLoadErrors().empty());
     size_t lines = 0;
-    for (size_t at = 0; (at = log.dump().find("empty template 'templates/coin.json'", at)) != std::string::npos; ++at)
+    for (size_t at = 0;
+         (at = log.dump().find("empty template 'templates/coin.json'", at)) != std::string::npos; ++at)
         ++lines;
     EXPECT_EQ(lines, 1u) << log.dump();
 }

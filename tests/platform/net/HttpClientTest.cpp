@@ -23,7 +23,8 @@ protected:
         dir_ = new std::filesystem::path(testnet::freshDir("rut-http"));
         cert_ = new testnet::Certificate(testnet::makeCertificate(*dir_, "loopback"));
         stranger_ = new testnet::Certificate(testnet::makeCertificate(*dir_, "stranger"));
-        wrongName_ = new testnet::Certificate(testnet::makeCertificate(*dir_, "elsewhere", "DNS:elsewhere.test"));
+        wrongName_ =
+            new testnet::Certificate(testnet::makeCertificate(*dir_, "elsewhere", "DNS:elsewhere.test"));
     }
     static void TearDownTestSuite() {
         std::filesystem::remove_all(*dir_);
@@ -70,7 +71,8 @@ protected:
             });
         });
         r.Get("/silent", [this](const httplib::Request&, httplib::Response& s) {
-            for (int i = 0; i < 100 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (int i = 0; i < 100 && !stopping_; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             s.set_content("late", "text/plain");
         });
         r.Get("/loop", [](const httplib::Request&, httplib::Response& s) { s.set_redirect("/loop"); });
@@ -177,7 +179,8 @@ TEST_F(HttpClientTest, FaultsEndInTheirOwnErrorWithoutNamingTheAddress) {
 
 TEST_F(HttpClientTest, CertificateForAnotherNameDoesNotVerify) {
     testnet::Server other(*wrongName_);
-    other.routes().Get("/ok", [](const httplib::Request&, httplib::Response& s) { s.set_content("{}", "text/plain"); });
+    other.routes().Get(
+        "/ok", [](const httplib::Request&, httplib::Response& s) { s.set_content("{}", "text/plain"); });
     other.start();
     HttpRequest q = request("/ok");
     q.url = other.base() + "/ok";
@@ -196,7 +199,8 @@ TEST_F(HttpClientTest, RedirectsAreFollowedWithinTheLimit) {
 
 TEST(HttpClientPlain, PlainHttpIsAllowedToLoopbackOnly) {
     testnet::Server plain;
-    plain.routes().Get("/ok", [](const httplib::Request&, httplib::Response& s) { s.set_content("plain", "text/plain"); });
+    plain.routes().Get(
+        "/ok", [](const httplib::Request&, httplib::Response& s) { s.set_content("plain", "text/plain"); });
     plain.start();
     for (const char* host : {"127.0.0.1", "localhost"}) {
         HttpRequest q;
@@ -208,9 +212,10 @@ TEST(HttpClientPlain, PlainHttpIsAllowedToLoopbackOnly) {
     struct Case {
         const char* host;
         bool loopback;
-    } cases[] = {{"localhost", true}, {"LOCALHOST", true}, {"127.0.0.1", true}, {"127.8.9.10", true},
-                 {"::1", true},       {"[::1]", true},     {"10.0.0.1", false}, {"128.0.0.1", false},
-                 {"localhost.example", false}, {"example.org", false}, {"", false}};
+    } cases[] = {{"localhost", true},    {"LOCALHOST", true},  {"127.0.0.1", true},
+                 {"127.8.9.10", true},   {"::1", true},        {"[::1]", true},
+                 {"10.0.0.1", false},    {"128.0.0.1", false}, {"localhost.example", false},
+                 {"example.org", false}, {"", false}};
     for (auto& c : cases) EXPECT_EQ(rut::isLoopbackHost(c.host), c.loopback) << c.host;
 }
 
@@ -220,7 +225,8 @@ TEST_F(HttpClientTest, CancellingStopsARequestInFlight) {
     auto task = HttpClient::shared().get(q, token);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     task->cancel();
-    for (int i = 0; i < 1000 && !task->done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && !task->done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(task->done());
     EXPECT_EQ(task->response().error, HttpError::Cancelled);
     // Cancelled before it starts: no request is made at all.

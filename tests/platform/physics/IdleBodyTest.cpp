@@ -41,14 +41,17 @@ TEST_F(physicsIdle, AKinematicBodyInATriggerGoesQuietUntilMovedOut) {
         std::function<void(SceneObject& holder, SceneObject& piece, int step)> move;  // per step, 60 steps
     };
     const Case cases[] = {
-        {"its transform", [](SceneObject&, SceneObject& p, int) {
+        {"its transform",
+         [](SceneObject&, SceneObject& p, int) {
              p.transform().setPosition(p.transform().position() + Vector3(0.1f, 0, 0));
          }},
-        {"movePosition", [](SceneObject&, SceneObject& p, int) {
+        {"movePosition",
+         [](SceneObject&, SceneObject& p, int) {
              Rigidbody& rb = *p.getComponent<Rigidbody>();
              rb.movePosition(rb.position() + Vector3(0.1f, 0, 0));
          }},
-        {"its parent", [](SceneObject& h, SceneObject&, int) {
+        {"its parent",
+         [](SceneObject& h, SceneObject&, int) {
              h.transform().setPosition(h.transform().position() + Vector3(0.1f, 0, 0));
          }},
     };
@@ -134,23 +137,27 @@ TEST_F(physicsIdle, ASleepingHierarchyHearsEveryChangeMadeToIt) {
         Events then;
     };
     const Case cases[] = {
-        {"A moved under another root that then moves", false,
+        {"A moved under another root that then moves",
+         false,
          [](SceneObject& a, Transform& elsewhere, int i) {
              if (i == 0) a.transform().setParent(&elsewhere);
              elsewhere.setPosition(elsewhere.position() + Vector3(0.1f, 0, 0));
          },
          {"exit:A"}},
-        {"A on a layer the gate ignores", false,
+        {"A on a layer the gate ignores",
+         false,
          [](SceneObject& a, Transform&, int i) {
              if (i == 0) a.setLayer(kQuietLayer);
          },
          {"exit:A"}},
-        {"A given a velocity", true,
+        {"A given a velocity",
+         true,
          [](SceneObject& a, Transform&, int i) {
              if (i == 0) a.getComponent<Rigidbody>()->setVelocity({5, 0, 0});
          },
          {"exit:A"}},
-        {"a third piece put beside the sleeping ones", false,
+        {"a third piece put beside the sleeping ones",
+         false,
          [](SceneObject&, Transform& elsewhere, int i) {
              if (i == 0) kinematicBox("C", {0, 0, 0}, &elsewhere);
          },

@@ -34,8 +34,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         dir =
             fs::path(::testing::TempDir()) /
-            ("ruttrack-shot-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-             std::to_string(::getpid()));
+            ("ruttrack-shot-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -174,7 +174,8 @@ TEST_F(GameScreenshotTest, LevelInPlayShowsTheGameplayPanel) {
 namespace {
 
 // Where a world object stands on the screen at a frame of a headless run of the same script.
-rut::Vector3 screenPointAt(const fs::path& dir, long long frames, const std::string& script, const std::string& name) {
+rut::Vector3 screenPointAt(const fs::path& dir, long long frames, const std::string& script,
+                           const std::string& name) {
     Options o;
     o.headless = true;
     o.dataDir = (dir / "probe-world").string();
@@ -214,16 +215,19 @@ TEST_F(GameScreenshotTest, TheSteeringWheelIsRoundAndTheLabelsKeepClearOfTheirBu
     ASSERT_TRUE(w.found);
     const float cx = (w.x0 + w.x1) * 0.5f, cy = (w.y0 + w.y1) * 0.5f, r = (w.x1 - w.x0) * 0.5f;
     const auto rimGrey = [](const uint8_t* p) {
-        return std::max({p[0], p[1], p[2]}) < 120 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 24;
+        return std::max({p[0], p[1], p[2]}) < 120 &&
+               std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 24;
     };
     // Round: the rim's grey all the way round, and the box's corners outside it show the world.
     int onRim = 0, inCorners = 0;
     for (int k = 0; k < 24; ++k) {
         const float a = static_cast<float>(k) * 3.14159265f / 12.0f;
-        onRim += rimGrey(shot.pixel(static_cast<int>(cx + std::cos(a) * r * 0.86f), static_cast<int>(cy + std::sin(a) * r * 0.86f)));
+        onRim += rimGrey(shot.pixel(static_cast<int>(cx + std::cos(a) * r * 0.86f),
+                                    static_cast<int>(cy + std::sin(a) * r * 0.86f)));
     }
     for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}})
-        inCorners += rimGrey(shot.pixel(static_cast<int>(cx + dx * r * 0.9f), static_cast<int>(cy + dy * r * 0.9f)));
+        inCorners +=
+            rimGrey(shot.pixel(static_cast<int>(cx + dx * r * 0.9f), static_cast<int>(cy + dy * r * 0.9f)));
     EXPECT_GE(onRim, 22);
     EXPECT_EQ(inCorners, 0);
 
@@ -267,7 +271,8 @@ TEST_F(GameScreenshotTest, DebugKeysActInAWindowOnlyWhenAskedFor) {
         ASSERT_FALSE(shoot(std::string(c.args) + " --trace " + trace, 120, script).empty());
         std::ifstream in(trace);
         bool won = false;
-        for (std::string line; std::getline(in, line);) won = won || line.find("\"WinPanel\"") != std::string::npos;
+        for (std::string line; std::getline(in, line);)
+            won = won || line.find("\"WinPanel\"") != std::string::npos;
         EXPECT_EQ(won, c.wins);
     }
 }
@@ -287,7 +292,8 @@ TEST_F(GameScreenshotTest, AWindowWithoutASoundCardSaysSoOnceAndPlaysOnSilent) {
         std::string out;
         EXPECT_TRUE(run(cmd, out)) << out;
         int lines = 0;
-        for (size_t at = out.find("No sound"); at != std::string::npos; at = out.find("No sound", at + 1)) ++lines;
+        for (size_t at = out.find("No sound"); at != std::string::npos; at = out.find("No sound", at + 1))
+            ++lines;
         EXPECT_EQ(lines, c.lines) << out;
         std::ifstream in(trace);
         int frames = 0;

@@ -204,7 +204,8 @@ TEST_F(LookTest, TheSunsShadowFallsFromTheTruckAwayFromTheSunOnAnEvenRoad) {
         return sum / n;
     };
     EXPECT_LT(brightness(shot, shade), brightness(bare, shade) * 70 / 100) << "no shadow away from the sun";
-    EXPECT_GT(brightness(shot, sunSide), brightness(bare, sunSide) * 95 / 100) << "a shadow on the sun's side";
+    EXPECT_GT(brightness(shot, sunSide), brightness(bare, sunSide) * 95 / 100)
+        << "a shadow on the sun's side";
 
     // Rows of open road across the screen, in front of and beyond the box: every pixel within a
     // hair of its row's first, in the picture with the shadow map as in the one without.
@@ -283,5 +284,6 @@ TEST(ShadowMapCost, TheMapGoesWhereTheWorldsDrawCannotAffordItAndComesBackOnlyWi
         {"fixed scale, blobs in 5 ms: back", false, false, 1.0f, 5.0, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(rut::ShadowMap::affordable(c.was, c.automatic, c.scale, c.ms, kBudget), c.affordable) << c.name;
+        EXPECT_EQ(rut::ShadowMap::affordable(c.was, c.automatic, c.scale, c.ms, kBudget), c.affordable)
+            << c.name;
 }

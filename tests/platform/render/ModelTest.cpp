@@ -41,7 +41,9 @@ std::string modelOf(const json& node) {
 }
 
 uint32_t packedHex(const std::string& hex) {
-    const auto byte = [&](int i) { return static_cast<uint32_t>(std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16)); };
+    const auto byte = [&](int i) {
+        return static_cast<uint32_t>(std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16));
+    };
     return byte(0) | byte(1) << 8 | byte(2) << 16 | 0xffu << 24;
 }
 
@@ -132,7 +134,8 @@ TEST_F(ModelTest, EveryVariantsBodyIsAModelOfItsOwnFillingTheBodyBoxInItsColour)
         }
         const auto most = std::max_element(colours.begin(), colours.end(),
                                            [](const auto& a, const auto& b) { return a.second < b.second; });
-        EXPECT_EQ(most->first, packedHex(v.color)) << "most of its surface is the variant's colour " << v.color;
+        EXPECT_EQ(most->first, packedHex(v.color))
+            << "most of its surface is the variant's colour " << v.color;
     }
 }
 
@@ -202,8 +205,10 @@ TEST_F(ModelTest, TheFinishArchSpansTheRoadWithAChequeredBanner) {
     const int x0 = static_cast<int>(left.x), x1 = static_cast<int>(right.x);
     ASSERT_GT(x1 - x0, 40) << "the road is in view";
     const int span = x1 - x0;
-    const int dark = countPixels(shot, x0, bannerY, x1, bannerY + 1, [](const uint8_t* p) { return p[0] + p[1] + p[2] < 150; });
-    const int light = countPixels(shot, x0, bannerY, x1, bannerY + 1, [](const uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; });
+    const int dark = countPixels(shot, x0, bannerY, x1, bannerY + 1,
+                                 [](const uint8_t* p) { return p[0] + p[1] + p[2] < 150; });
+    const int light = countPixels(shot, x0, bannerY, x1, bannerY + 1,
+                                  [](const uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; });
     EXPECT_GT(dark, span / 5);
     EXPECT_GT(light, span / 5);
     // Its posts stand beyond the road's edges, none on it.

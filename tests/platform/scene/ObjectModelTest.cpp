@@ -332,7 +332,8 @@ TEST_F(sceneObjectModel, OnlyTheComponentsStillThereStart) {
     Journal started;
     for (const std::string& e : take())
         if (e.size() > 6 && e.compare(e.size() - 6, 6, ":start") == 0) started.push_back(e);
-    EXPECT_EQ(started, (Journal{"p1:start", "p2:start", "p4:start", "p5:start", "p6:start", "lateKept:start"}));
+    EXPECT_EQ(started,
+              (Journal{"p1:start", "p2:start", "p4:start", "p5:start", "p6:start", "lateKept:start"}));
 }
 
 TEST_F(sceneObjectModel, ComponentsAddedInHooksDuringActivationAreSafe) {

@@ -256,9 +256,7 @@ struct BrokenFileCase {
     int asideNumber = 1;
 };
 
-void PrintTo(const BrokenFileCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const BrokenFileCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenFile : public StoreTest, public ::testing::WithParamInterface<BrokenFileCase> {};
 
@@ -326,9 +324,7 @@ struct UnwritableCase {
     std::function<std::string(const fs::path& dir)> make;
 };
 
-void PrintTo(const UnwritableCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
 
 class UnwritableDirectory : public StoreTest, public ::testing::WithParamInterface<UnwritableCase> {};
 
@@ -399,9 +395,7 @@ struct EnvironmentCase {
     bool valuesReadable;
 };
 
-void PrintTo(const EnvironmentCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const EnvironmentCase& c, std::ostream* os) { *os << c.name; }
 
 class EnvironmentInTheWay : public StoreTest, public ::testing::WithParamInterface<EnvironmentCase> {};
 
@@ -447,7 +441,8 @@ TEST_P(EnvironmentInTheWay, LeavesTheFileAndKeepsChangesInMemory) {
 
 INSTANTIATE_TEST_SUITE_P(
     store, EnvironmentInTheWay,
-    ::testing::Values(EnvironmentCase{"DirectoryInTheWay", [](const fs::path& db) { fs::create_directory(db); }, false},
+    ::testing::Values(EnvironmentCase{"DirectoryInTheWay",
+                                      [](const fs::path& db) { fs::create_directory(db); }, false},
                       EnvironmentCase{"DirectoryWhereTheLogBelongs",
                                       [](const fs::path& db) {
                                           storeWithA(db);
@@ -500,9 +495,7 @@ struct CommitFailureCase {
     std::function<std::function<void()>(const fs::path& db)> breakWrites;
 };
 
-void PrintTo(const CommitFailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const CommitFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class CommitFailure : public StoreTest, public ::testing::WithParamInterface<CommitFailureCase> {};
 
