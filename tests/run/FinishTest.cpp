@@ -171,10 +171,7 @@ TEST_F(runFinish, IndicatorBoxesTheFinishInViewAndPointsAnArrowAtItOutOfView) {
 // With the physics world the trigger volume itself notices the car.
 class runFinishPhysics : public runFinish {
 protected:
-    void SetUp() override {
-        runFinish::SetUp();
-        configurePhysics(engine->addSystem<rut::PhysicsWorld>());
-    }
+    runFinishPhysics() { withPhysics = true; }
 };
 
 TEST_F(runFinishPhysics, TheCarEnteringTheTriggerCompletesTheLevelAFallingRockDoesNot) {
