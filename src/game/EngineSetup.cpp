@@ -20,7 +20,8 @@ std::unique_ptr<rut::Engine> makeGameEngine(const EngineSetup& setup, std::strin
             return nullptr;
         }
         if (build.empty()) {
-            error = "the scene list '" + (rut::Assets::root() / setup.buildList).string() + "' names no scene";
+            error =
+                "the scene list '" + (rut::Assets::root() / setup.buildList).string() + "' names no scene";
             return nullptr;
         }
     }
