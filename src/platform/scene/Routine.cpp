@@ -1,5 +1,7 @@
 #include "platform/scene/Routine.h"
 
+#include <vector>
+
 namespace rut {
 
 namespace detail {
