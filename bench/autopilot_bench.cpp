@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchMode.h"
+
 namespace {
 
-constexpr double kGameSeconds = 600;
+const double kGameSeconds = bench::shortRun() ? 20 : 600;
 
 struct Run {
     bool ok = false;
@@ -72,6 +74,9 @@ void BM_AutopilotSixHundredSeconds(benchmark::State& state) {
     state.counters["x_real_time_cpu"] = cpu > 0 ? kGameSeconds * runs / cpu : 0;
     state.counters["peak_MiB"] = peak;
 }
-BENCHMARK(BM_AutopilotSixHundredSeconds)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_AutopilotSixHundredSeconds)
+    ->Iterations(bench::iterations(3))
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

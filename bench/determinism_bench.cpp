@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "BenchMode.h"
 #include "app/CarStateHash.h"
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
@@ -14,7 +15,8 @@ void BM_AutopilotPassHash(benchmark::State& state) {
     rut::Log::setEcho(false);
     rut::Assets::setRoot(RUT_ASSETS_DIR);
     for (auto _ : state) {
-        const CarStateHash::Pass p = CarStateHash::ofAutopilotPass(0, 1);
+        // A short run drives the first level only.
+        const CarStateHash::Pass p = CarStateHash::ofAutopilotPass(bench::shortRun() ? 1 : 0, 1);
         if (!p.finished) {
             state.SkipWithError("the autopilot did not finish its pass");
             return;

@@ -6,8 +6,9 @@
 // stops at once, naming it and where, instead of running on with lists that no longer agree.
 // Off, the condition is not evaluated but still compiled, so what it names stays in use.
 #if RUT_ASSERTIONS
-#define RUT_ASSERT(condition, what) \
-    ((condition) ? static_cast<void>(0) : ::rut::detail::assertionFailed(#condition, what, __FILE__, __LINE__))
+#define RUT_ASSERT(condition, what)     \
+    ((condition) ? static_cast<void>(0) \
+                 : ::rut::detail::assertionFailed(#condition, what, __FILE__, __LINE__))
 #else
 #define RUT_ASSERT(condition, what) static_cast<void>(sizeof((condition) ? 1 : 0))
 #endif
