@@ -34,6 +34,7 @@
 #include "ui/PopIn.h"
 #include "ui/RemoteBundleInitializer.h"
 #include "ui/RenderScaleUI.h"
+#include "ui/ShowroomFraming.h"
 #include "ui/SoundMngr.h"
 #include "ui/SteerHint.h"
 #include "ui/UIManager.h"
@@ -99,6 +100,7 @@ void registerGameTypes() {
     r.add<SteerHint>();
     r.add<PauseMenu>();
     r.add<PauseOpener>();
+    r.add<ShowroomFraming>();
     r.add<KeyboardDriving>();
     r.add<RenderScaleUI>();
     r.add<PopIn>();

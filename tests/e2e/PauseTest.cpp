@@ -30,11 +30,12 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // One trace line a frame; line i is frame i + 1.
-    std::vector<json> play(const std::string& script, const std::string& extra, const std::string& data = "data") {
+    std::vector<json> play(const std::string& script, const std::string& extra,
+                           const std::string& data = "data") {
         std::ofstream(dir / "s.json") << script;
-        const e2etest::RunResult r =
-            e2etest::runGame("--headless --data-dir " + (dir / data).string() + " --script " +
-                             (dir / "s.json").string() + " --trace " + (dir / "t.jsonl").string() + " " + extra);
+        const e2etest::RunResult r = e2etest::runGame("--headless --data-dir " + (dir / data).string() +
+                                                      " --script " + (dir / "s.json").string() + " --trace " +
+                                                      (dir / "t.jsonl").string() + " " + extra);
         EXPECT_EQ(r.code, 0) << r.out;
         std::vector<json> lines;
         std::ifstream in(dir / "t.jsonl");
@@ -56,7 +57,8 @@ protected:
         for (const char* k : {"frame", "log", "services", "audio", "paused"}) l.erase(k);
         json ui = json::object();
         for (auto it = l["ui"].begin(); it != l["ui"].end(); ++it)
-            if (it.key().rfind("Pause", 0) != 0 && it.key().rfind("Resume", 0) != 0) ui[it.key()] = it.value();
+            if (it.key().rfind("Pause", 0) != 0 && it.key().rfind("Resume", 0) != 0)
+                ui[it.key()] = it.value();
         l["ui"] = ui;
         return l;
     }
@@ -84,7 +86,8 @@ TEST_F(Pause, FocusLostHoldsTheGameAndAfterResumeTheRunGoesOnAsTheUnpausedOne) {
         // Resume is taken in frame 280's input, after that frame's time step was set.
         ASSERT_EQ(l["paused"].get<bool>(), f < 280) << f;
         if (f < 280) {
-            EXPECT_TRUE(l["ui"].contains("PausePanel") && l["ui"]["ResumeButton"]["interactable"].get<bool>());
+            EXPECT_TRUE(l["ui"].contains("PausePanel") &&
+                        l["ui"]["ResumeButton"]["interactable"].get<bool>());
             EXPECT_FALSE(l["ui"]["PauseButton"]["interactable"].get<bool>()) << "under the panel";
         }
         EXPECT_EQ(l["time"], first["time"]);
@@ -98,7 +101,8 @@ TEST_F(Pause, FocusLostHoldsTheGameAndAfterResumeTheRunGoesOnAsTheUnpausedOne) {
         EXPECT_FALSE(paused[f]["paused"].get<bool>());
         ASSERT_EQ(comparable(paused[f]), comparable(unpaused[f - K])) << "frame " << f + 1;
     }
-    EXPECT_EQ(attributionEvents(), (std::vector<std::string>{"Session_Pause", "Session_Resune", "Session_End"}));
+    EXPECT_EQ(attributionEvents(),
+              (std::vector<std::string>{"Session_Pause", "Session_Resune", "Session_End"}));
 }
 
 TEST_F(Pause, ThePauseButtonAndEscapePauseWithoutAnAttributionEvent) {
@@ -131,8 +135,8 @@ TEST_F(Pause, EscapeClosesAnOpenPanelOnTheHomeScreenAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string open = *c.open ? std::string(R"({"frame": 10, "click": ")") + c.open + "\"}," : "";
-        const auto t = play("[" + open + R"({"frame": 30, "key": "Escape"}])", "--frames 60 --pref isMenuBtClicked=int:1",
-                            "data" + std::to_string(run++));
+        const auto t = play("[" + open + R"({"frame": 30, "key": "Escape"}])",
+                            "--frames 60 --pref isMenuBtClicked=int:1", "data" + std::to_string(run++));
         ASSERT_EQ(t.size(), 61u);
         if (*c.open) {
             EXPECT_TRUE(t[28]["ui"].contains(c.panel)) << "open before Escape";

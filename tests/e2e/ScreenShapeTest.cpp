@@ -70,7 +70,9 @@ struct Shape {
 struct Box {
     double x, y, w, h;
 };
-Box boxOf(const json& r) { return {r[0].get<double>(), r[1].get<double>(), r[2].get<double>(), r[3].get<double>()}; }
+Box boxOf(const json& r) {
+    return {r[0].get<double>(), r[1].get<double>(), r[2].get<double>(), r[3].get<double>()};
+}
 // Half a pixel of rounding either way is no overlap.
 bool overlap(const Box& a, const Box& b) {
     return a.x < b.x + b.w - 0.5 && b.x < a.x + a.w - 0.5 && a.y < b.y + b.h - 0.5 && b.y < a.y + a.h - 0.5;
@@ -97,7 +99,8 @@ TEST_P(ScreenShapes, EveryScreenFitsWholeWithNothingOverlappingOrUnderTheBanner)
         " --trace " + (dir / "t.jsonl").string() + " --trace-every 5 --pref isMenuBtClicked=int:1" +
         " --pref money=int:1500 " + GetParam().args);
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(r.out.find("skipped"), std::string::npos) << "every step of the walk found its control\n" << r.out;
+    EXPECT_EQ(r.out.find("skipped"), std::string::npos) << "every step of the walk found its control\n"
+                                                        << r.out;
     std::map<int, json> lines;
     std::ifstream in(dir / "t.jsonl");
     for (std::string line; std::getline(in, line);) {
@@ -113,8 +116,8 @@ TEST_P(ScreenShapes, EveryScreenFitsWholeWithNothingOverlappingOrUnderTheBanner)
         ASSERT_TRUE(ui.contains(stop.mustShow) && ui[stop.mustShow].contains("rect")) << stop.mustShow;
         const json& screen = l["screen"];
         const double W = screen["size"][0], H = screen["size"][1];
-        const double top = screen["safeArea"][0], right = screen["safeArea"][1], bottom = screen["safeArea"][2],
-                     left = screen["safeArea"][3];
+        const double top = screen["safeArea"][0], right = screen["safeArea"][1],
+                     bottom = screen["safeArea"][2], left = screen["safeArea"][3];
         const bool banner = ui.contains("Banner") && ui["Banner"].contains("rect");
         const Box bannerBox = banner ? boxOf(ui["Banner"]["rect"]) : Box{};
         std::vector<std::string> tappable;
