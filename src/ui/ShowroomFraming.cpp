@@ -9,7 +9,9 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 
-void ShowroomFraming::reflect(rut::TypeBuilder<ShowroomFraming>& t) { t.field("column", &ShowroomFraming::column); }
+void ShowroomFraming::reflect(rut::TypeBuilder<ShowroomFraming>& t) {
+    t.field("column", &ShowroomFraming::column);
+}
 
 void ShowroomFraming::onLateFrame() {
     auto* cam = getComponentInChildren<rut::Camera>();

@@ -163,3 +163,54 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+class ScreenSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) / ("ruttrack-screen-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::vector<json> run(const std::string& extra) {
+        const e2etest::RunResult r = e2etest::runGame("--headless --data-dir " + (dir / "data").string() +
+                                                      " --trace " + (dir / "t.jsonl").string() + " " + extra);
+        EXPECT_EQ(r.code, 0) << r.out;
+        std::vector<json> lines;
+        std::ifstream in(dir / "t.jsonl");
+        for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+        return lines;
+    }
+    fs::path dir;
+};
+
+TEST_F(ScreenSettings, TheSafeAreaIsStoredAndTheBannerOwnsItsStripOnlyWhileShown) {
+    auto t = run(
+        "--frames 300 --trace-every 300 --size 540x1170 --safe-area 60,0,40,0 --pref isMenuBtClicked=int:1");
+    ASSERT_FALSE(t.empty());
+    const json& home = t.front();
+    EXPECT_EQ(home["prefs"]["safeArea"], "60,0,40,0");
+    EXPECT_EQ(home["screen"]["safeArea"], json::parse("[60.0, 0.0, 40.0, 0.0]"));
+    ASSERT_TRUE(home["services"]["adTypes"]["banner"]["displayed"].get<bool>());
+    ASSERT_TRUE(home["screen"].contains("strip"));
+    const double strip = home["screen"]["strip"]["height"];
+    EXPECT_EQ(home["screen"]["strip"]["side"], "bottom");
+    // The banner sits on the safe area's bottom edge, and the screen lays out above it.
+    const json& banner = home["ui"]["Banner"]["rect"];
+    EXPECT_NEAR(banner[1].get<double>() + banner[3].get<double>(), 1170 - 40, 0.2);
+    EXPECT_NEAR(banner[3].get<double>(), strip, 0.2);
+    EXPECT_NEAR(home["screen"]["content"][3].get<double>(), 1170 - 60 - 40 - strip, 0.2);
+
+    // The next run keeps the insets; in play, where the banner hides, its strip goes back to the screen.
+    t = run(R"(--frames 400 --trace-every 400 --size 540x1170 --pref isMenuBtClicked=int:0)");
+    ASSERT_FALSE(t.empty());
+    const json& play = t.front();
+    EXPECT_EQ(play["scene"], "Level1");
+    EXPECT_EQ(play["screen"]["safeArea"], json::parse("[60.0, 0.0, 40.0, 0.0]"));
+    EXPECT_FALSE(play["services"]["adTypes"]["banner"]["displayed"].get<bool>());
+    EXPECT_FALSE(play["screen"].contains("strip"));
+    EXPECT_NEAR(play["screen"]["content"][3].get<double>(), 1170 - 60 - 40, 0.2);
+}
+
+}  // namespace

@@ -60,8 +60,8 @@ TEST_F(FocusPauseTest, FocusLostInTheWindowFreezesGameTimeTheRivalAndTheFuelCloc
     GameApp app(o);
     ASSERT_TRUE(app.start(error)) << error;
     std::vector<ScriptAction> actions;
-    ASSERT_TRUE(parseScript(R"([{"frame": 12, "click": "TapToStartButton"}, {"frame": 20, "keyDown": "Up"}])", o.fps,
-                            actions, error))
+    ASSERT_TRUE(parseScript(R"([{"frame": 12, "click": "TapToStartButton"}, {"frame": 20, "keyDown": "Up"}])",
+                            o.fps, actions, error))
         << error;
     ScriptRunner runner(std::move(actions));
     long long frame = 0;
@@ -74,7 +74,8 @@ TEST_F(FocusPauseTest, FocusLostInTheWindowFreezesGameTimeTheRivalAndTheFuelCloc
     };
     const auto now = [&] {
         Held h{app.engine().time().time, {}, -1};
-        if (MainManager* mm = MainManager::instance.get(); mm && mm->currentLevel && mm->currentLevel->enemyCar)
+        if (MainManager* mm = MainManager::instance.get();
+            mm && mm->currentLevel && mm->currentLevel->enemyCar)
             h.rival = mm->currentLevel->enemyCar->transform().position();
         if (rut::SceneObject* g = app.engine().findObject("FuelGauge"))
             if (auto* img = g->getComponent<rut::Image>()) h.fuel = img->fillAmount;
