@@ -61,11 +61,11 @@ TEST_F(Layout, TheReferenceCanvasFitsWholeInsideTheContentAreaOfAnyShape) {
         float top, bottom, strip;
         float scale;  // pixels per unit
     };
-    const Case cases[] = {{540, 960, 0, 0, 0, 0.5f},           // the reference's own shape
-                          {540, 1170, 0, 0, 0, 0.5f},          // taller: room above and below
-                          {768, 1024, 0, 0, 0, 1024.0f / 1920}, // wider: room at the sides
-                          {1280, 720, 0, 0, 0, 0.375f},        // landscape
-                          {1080, 2400, 96, 64, 0, 1},          // a notch and a home bar
+    const Case cases[] = {{540, 960, 0, 0, 0, 0.5f},             // the reference's own shape
+                          {540, 1170, 0, 0, 0, 0.5f},            // taller: room above and below
+                          {768, 1024, 0, 0, 0, 1024.0f / 1920},  // wider: room at the sides
+                          {1280, 720, 0, 0, 0, 0.375f},          // landscape
+                          {1080, 2400, 96, 64, 0, 1},            // a notch and a home bar
                           {540, 960, 0, 0, 96, 864.0f / 1920}};  // a banner's strip
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
