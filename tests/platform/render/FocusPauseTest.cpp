@@ -1,9 +1,13 @@
-// SDL's own focus-lost event, pushed into a window's queue, is the application's pause: game time,
-// the rival and the fuel clock stand still behind the pause panel, and Resume goes on from there.
+// The desktop window's basics: SDL's own focus-lost event, pushed into a window's queue, is the
+// application's pause (game time, the rival and the fuel clock stand still behind the pause panel,
+// and Resume goes on from there); F11 and Alt+Enter toggle fullscreen, which is stored.
 #include <SDL.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "RenderFixture.h"
 #include "app/GameApp.h"
@@ -109,4 +113,42 @@ TEST_F(FocusPauseTest, FocusLostInTheWindowFreezesGameTimeTheRivalAndTheFuelCloc
     EXPECT_LT(resumed.fuel, paused.fuel);
     EXPECT_NE(resumed.rival, paused.rival);
     app.engine().quit();
+}
+
+TEST_F(FocusPauseTest, F11AndAltEnterToggleFullscreenAndTheChoiceIsKept) {
+    dir = fs::path(::testing::TempDir()) / ("ruttrack-fullscreen-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "s.json") << R"([{"frame": 10, "key": "F11"}, {"frame": 30, "keyDown": "LeftAlt"},
+        {"frame": 31, "key": "Return"}, {"frame": 33, "keyUp": "LeftAlt"}])";
+    const auto play = [&](const std::string& extra) {
+        const std::string trace = (dir / "t.jsonl").string();
+        const std::string cmd = std::string("SDL_AUDIODRIVER=dummy ") + RUT_BINARY_DIR +
+                                "/src/app/ruttrack --data-dir " + (dir / "data").string() + " --trace " +
+                                trace + " " + extra + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[4096];
+        for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        EXPECT_TRUE(p && pclose(p) == 0) << out;
+        std::vector<std::string> lines;
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    const auto stored = [](const std::string& line) {
+        const auto at = line.find("\"fullscreen\":");
+        return at == std::string::npos ? -1 : line[at + 13] - '0';
+    };
+    auto t = play("--frames 40 --script " + (dir / "s.json").string());
+    ASSERT_EQ(t.size(), 41u);
+    EXPECT_EQ(stored(t[5]), -1);
+    EXPECT_EQ(stored(t[20]), 1) << "F11";
+    EXPECT_EQ(stored(t[38]), 0) << "Alt+Enter";
+    EXPECT_NE(t[20].find("\"size\":[1280,1024]"), std::string::npos) << "the display's size";
+    // Started with --fullscreen, the window fills the display from the first frame and says so.
+    t = play("--frames 5 --fullscreen");
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(stored(t.back()), 1);
+    EXPECT_NE(t.back().find("\"size\":[1280,1024]"), std::string::npos);
 }
