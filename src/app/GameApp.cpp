@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/Autopilot.h"
+#include "app/DisplaySettings.h"
 #include "app/RivalRecorder.h"
 #include "app/Script.h"
 #include "app/TestAdOverlay.h"
@@ -23,6 +24,7 @@
 #include "platform/sdk/AnalyticsSdk.h"
 #include "platform/sdk/SandboxAdMediation.h"
 #include "services/ServicesBootstrap.h"
+#include "ui/PauseMenu.h"
 
 namespace {
 
@@ -88,6 +90,7 @@ bool GameApp::start(std::string& error) {
         }
     }
     store_->commit();
+    DisplaySettings::apply(options_, *store_);
 
     rut::Assets::setRoot(findAssets());
     rut::Audio::reset();
@@ -105,6 +108,7 @@ bool GameApp::start(std::string& error) {
     }
     Pelicorn::ServicesBootstrap::AfterFirstScene();
     TestAdOverlay::create(adSdk_);
+    PauseMenu::create();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/data/Assets.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/scene/AppLifecycle.h"
 #include "platform/sdk/SandboxAdMediation.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/UISystem.h"
@@ -26,6 +27,8 @@ std::unique_ptr<rut::Engine> makeGameEngine(const EngineSetup& setup, std::strin
         }
     }
     registerGameTypes();
+    // A new engine starts focused and shown, whatever the one before it was told.
+    rut::AppLifecycle::reset();
     auto engine = std::make_unique<rut::Engine>();
     engine->setBuildList(std::move(build));
     engine->setSceneSource(std::make_shared<rut::JsonSceneSource>());
