@@ -26,6 +26,7 @@
 #include "platform/tween/Tween.h"
 #include "platform/ui/UISystem.h"
 #include "services/ServicesBootstrap.h"
+#include "ui/FxMngr.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ bool GameApp::start(std::string& error) {
     }
     registerGameTypes();
     rut::Audio::reset();
+    FxMngr::reset();
     rut::Input::setDebugKeys(options_.headless || options_.debugKeys);
 
     engine_ = std::make_unique<rut::Engine>();

@@ -22,9 +22,11 @@
 #include "services/Tallowin.h"
 #include "services/TallowinSettings.h"
 #include "ui/CountUp.h"
+#include "ui/FxMngr.h"
 #include "ui/RemoteBundleInitializer.h"
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
+#include "vehicle/TruckFx.h"
 
 using nlohmann::json;
 
@@ -90,6 +92,16 @@ json audioState() {
     json a = json::array();
     for (const std::string& s : rut::Audio::takeHeard()) a.push_back(s);
     return a;
+}
+
+// Effect bursts started since the previous line, and how dirty the player's truck is.
+json fxState() {
+    json f;
+    f["bursts"] = FxMngr::takeBursts();
+    CarManager* cm = CarManager::Instance.get();
+    const TruckFx* t = cm && cm->myCar ? cm->myCar->getComponent<TruckFx>() : nullptr;
+    f["dirt"] = t ? t->dirt : 0.0f;
+    return f;
 }
 
 }  // namespace
@@ -199,6 +211,7 @@ std::string TraceWriter::line(bool final) {
     j["log"] = log;
     if (json league = leagueState(); !league.is_null()) j["league"] = league;
     j["audio"] = audioState();
+    j["fx"] = fxState();
     if (json cp = crossPromoState(); !cp.is_null()) j["crossPromo"] = cp;
     if (json url = openUrlState(); !url.is_null()) j["openUrl"] = url;
     if (json rb = remoteBundleState(); !rb.is_null()) j["remoteBundle"] = rb;

@@ -27,6 +27,12 @@ public:
     bool trace = false;
     bool stopTrace = false;
     bool fail = false;
+    // The win's camera move: a swing round to the truck's side and closer, within the second
+    // before the win panel.
+    static constexpr float kCelebrateFor = 0.9f;
+    static constexpr float kCelebrateSwing = 55;  // degrees round the truck
+    static constexpr float kCelebrateCloser = 0.35f;
+    float celebrated = -1;  // seconds into the move; below 0 before a win
 
     void OnFail(Level* error);
     void OnGameComplete();
@@ -46,5 +52,6 @@ public:
 private:
     void onWon(Level*) { OnGameComplete(); }
     rut::Transform* carCameraTarget() const;
-    rut::Ref<MainManager> failSource_;  // whose OnLevelFail was joined
+    rut::Ref<MainManager> failSource_;
+    float celebrateFrom_ = 0;  // whose OnLevelFail was joined
 };
