@@ -33,9 +33,10 @@ const Layer kMudLayers[] = {{kMud, kMudEnd, 0.38f, 0.22f, 6.5f, 0.9f, 35, 1.3f, 
 const Layer kWaterLayers[] = {{kWater, kFoam, 0.45f, 1.5f, 7.5f, 0.8f, 40, 1.1f, 44},
                               {kFoam, {1, 1, 1, 0}, 0.9f, 2.2f, 1.2f, 0.9f, 80, 0.1f, 12, 0.3f}};
 const Layer kDustLayers[] = {{kDust, kDustEnd, 0.6f, 2.4f, 1.6f, 1.3f, 60, -0.04f, 10}};
-const Layer kCrashLayers[] = {{{0.25f, 0.21f, 0.17f, 1}, {0.2f, 0.18f, 0.15f, 0.6f}, 0.45f, 0.2f, 10, 1.2f, 70, 1.2f, 40},
-                              {{1.0f, 0.75f, 0.3f, 1}, {1.0f, 0.4f, 0.1f, 0}, 0.25f, 0.05f, 13, 0.5f, 80, 0.8f, 30},
-                              {kDust, kDustEnd, 1.4f, 4.0f, 3, 1.5f, 80, -0.05f, 18}};
+const Layer kCrashLayers[] = {
+    {{0.25f, 0.21f, 0.17f, 1}, {0.2f, 0.18f, 0.15f, 0.6f}, 0.45f, 0.2f, 10, 1.2f, 70, 1.2f, 40},
+    {{1.0f, 0.75f, 0.3f, 1}, {1.0f, 0.4f, 0.1f, 0}, 0.25f, 0.05f, 13, 0.5f, 80, 0.8f, 30},
+    {kDust, kDustEnd, 1.4f, 4.0f, 3, 1.5f, 80, -0.05f, 18}};
 const Layer kCoinLayers[] = {{kGold, kSpark, 0.35f, 0.05f, 4, 0.5f, 180, 0, 26},
                              {{1, 1, 0.9f, 0.9f}, {1, 0.95f, 0.6f, 0}, 1.6f, 0.2f, 0, 0.25f, 0, 0, 1}};
 const Layer kFinishLayers[] = {
@@ -46,12 +47,18 @@ const Layer kFinishLayers[] = {
 
 std::span<const Layer> layersOf(FxKind kind) {
     switch (kind) {
-        case FxKind::Mud: return kMudLayers;
-        case FxKind::Water: return kWaterLayers;
-        case FxKind::Dust: return kDustLayers;
-        case FxKind::Crash: return kCrashLayers;
-        case FxKind::Coin: return kCoinLayers;
-        case FxKind::Finish: return kFinishLayers;
+        case FxKind::Mud:
+            return kMudLayers;
+        case FxKind::Water:
+            return kWaterLayers;
+        case FxKind::Dust:
+            return kDustLayers;
+        case FxKind::Crash:
+            return kCrashLayers;
+        case FxKind::Coin:
+            return kCoinLayers;
+        case FxKind::Finish:
+            return kFinishLayers;
     }
     return {};
 }
@@ -65,7 +72,8 @@ std::vector<std::string>& started() {
 void spawn(FxKind kind, const rut::Vector3& at, float share) {
     rut::Engine* e = rut::Engine::currentOrNull();
     if (!e) return;
-    rut::SceneObject& o = rut::SceneObject::createIn(e->activeScene(), std::string("Fx_") + FxMngr::name(kind));
+    rut::SceneObject& o =
+        rut::SceneObject::createIn(e->activeScene(), std::string("Fx_") + FxMngr::name(kind));
     o.transform().setPosition(at);
     float longest = 0;
     for (const Layer& l : layersOf(kind)) {
@@ -73,8 +81,8 @@ void spawn(FxKind kind, const rut::Vector3& at, float share) {
         rut::SceneObject& layer = rut::SceneObject::createIn(e->activeScene(), "Layer", &o.transform());
         layer.transform().setPosition(at);
         const rut::Vector3 dir = rut::Vector3::lerp(rut::Vector3::forward(), rut::Vector3::up(), l.up);
-        layer.transform().setRotation(
-            rut::Quaternion::lookRotation(dir.normalized(), l.up > 0.5f ? rut::Vector3::back() : rut::Vector3::up()));
+        layer.transform().setRotation(rut::Quaternion::lookRotation(
+            dir.normalized(), l.up > 0.5f ? rut::Vector3::back() : rut::Vector3::up()));
         auto& p = layer.addComponent<rut::ParticleSystem>();
         p.startColor = l.start;
         p.endColor = l.end;
@@ -95,12 +103,18 @@ void spawn(FxKind kind, const rut::Vector3& at, float share) {
 
 const char* FxMngr::name(FxKind kind) {
     switch (kind) {
-        case FxKind::Mud: return "mud";
-        case FxKind::Water: return "water";
-        case FxKind::Dust: return "dust";
-        case FxKind::Crash: return "crash";
-        case FxKind::Coin: return "coin";
-        case FxKind::Finish: return "finish";
+        case FxKind::Mud:
+            return "mud";
+        case FxKind::Water:
+            return "water";
+        case FxKind::Dust:
+            return "dust";
+        case FxKind::Crash:
+            return "crash";
+        case FxKind::Coin:
+            return "coin";
+        case FxKind::Finish:
+            return "finish";
     }
     return "";
 }

@@ -16,9 +16,9 @@ class WheelSkid;
 class TruckFx : public rut::Component {
     RUT_COMPONENT(TruckFx)
 public:
-    static constexpr float kPerMud = 0.12f;    // a mud piece crossed
-    static constexpr float kPerWater = 0.3f;   // washed off by a water piece
-    static constexpr float kWadeFor = 0.5f;    // spray goes on this long after the last piece
+    static constexpr float kPerMud = 0.12f;   // a mud piece crossed
+    static constexpr float kPerWater = 0.3f;  // washed off by a water piece
+    static constexpr float kWadeFor = 0.5f;   // spray goes on this long after the last piece
     static constexpr float kSprayEvery = 0.12f;
     static constexpr float kLandingSpeed = 5;  // m/s down, stopped within a step
     inline static const rut::Color kCaked{0.42f, 0.30f, 0.18f, 1};

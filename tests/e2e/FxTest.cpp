@@ -29,9 +29,10 @@ protected:
 
     // An autopilot drive of one entry of the play order, one trace line a frame, up to the win panel.
     std::vector<json> drive(int scene, int seconds) {
-        const e2etest::RunResult r = e2etest::runGame(
-            "--headless --autopilot --seconds " + std::to_string(seconds) + " --pref scene=int:" +
-            std::to_string(scene) + " --data-dir " + (dir / "data").string() + " --trace " + (dir / "t.jsonl").string());
+        const e2etest::RunResult r =
+            e2etest::runGame("--headless --autopilot --seconds " + std::to_string(seconds) +
+                             " --pref scene=int:" + std::to_string(scene) + " --data-dir " +
+                             (dir / "data").string() + " --trace " + (dir / "t.jsonl").string());
         EXPECT_EQ(r.code, 0) << r.out;
         std::vector<json> lines;
         std::ifstream in(dir / "t.jsonl");
@@ -58,7 +59,8 @@ TEST_F(FxTrace, EachCoinSparklesAndTheFinishThrowsItsConfettiOnceWhereTheWinIsHe
     ASSERT_TRUE(!t.empty() && t.back()["ui"].contains("WinPanel")) << "the drive did not reach the win panel";
     int finishes = 0;
     for (size_t i = 1; i < t.size(); ++i) {
-        EXPECT_EQ(count(t[i], "coin"), std::max(0, coins(t[i]) - coins(t[i - 1]))) << "frame " << t[i]["frame"];
+        EXPECT_EQ(count(t[i], "coin"), std::max(0, coins(t[i]) - coins(t[i - 1])))
+            << "frame " << t[i]["frame"];
         const json& a = t[i]["audio"];
         const bool won = std::find(a.begin(), a.end(), "win") != a.end();
         EXPECT_EQ(count(t[i], "finish"), won ? 1 : 0) << "frame " << t[i]["frame"];
