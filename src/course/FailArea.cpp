@@ -5,8 +5,8 @@
 #include "platform/data/Reflect.h"
 #include "platform/physics/Collider.h"
 #include "ui/FxMngr.h"
-#include "ui/HapticMngr.h"
 #include "ui/SoundMngr.h"
+#include "vehicle/CarCameraScript.h"
 
 void FailArea::reflect(rut::TypeBuilder<FailArea>&) {}
 
@@ -16,7 +16,6 @@ void FailArea::onTriggerEnter(rut::Collider& other) {
     // The impact: debris and dust where the car went in, a thud, the camera knocked.
     FxMngr::Burst(FxKind::Crash, other.transform().position());
     SoundMngr::Play("crash");
-    HapticMngr::HapticHeavy();
-    course::shakeMainCamera(0.5f, {2.5f, 2.5f, 1.5f}, 16, 60);
+    CarCameraScript::Shake(0.5f, 0.6f);
     if (MainManager* mm = MainManager::instance.get()) mm->GameFail(false);
 }

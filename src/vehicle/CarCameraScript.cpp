@@ -1,6 +1,7 @@
 #include "vehicle/CarCameraScript.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/Level.h"
 #include "game/MainManager.h"
@@ -92,7 +93,32 @@ void CarCameraScript::onPhysicsStep() {
     if (rut::Camera* cam = getComponentInChildren<rut::Camera>()) cam->fieldOfView = defaultFOV;
 }
 
+void CarCameraScript::Shake(float seconds, float strength) {
+    CarCameraScript* c = instance.get();
+    if (!c || seconds <= 0) return;
+    c->shakeLeft_ = c->shakeFor_ = seconds;
+    c->shakeStrength_ = strength;
+}
+
 void CarCameraScript::onLateFrame() {
+    follow();
+    shakeStep();
+}
+
+// On the camera below the rig, so the rig's own pose, followed or kept, is never disturbed.
+void CarCameraScript::shakeStep() {
+    if (shakeLeft_ <= 0) return;
+    rut::Camera* cam = getComponentInChildren<rut::Camera>();
+    if (!cam || &cam->transform() == &transform()) return;
+    shakeLeft_ = std::max(0.0f, shakeLeft_ - rut::Time::deltaTime());
+    const float k = shakeStrength_ * shakeLeft_ / shakeFor_;
+    const float t = shakeLeft_ * 60;
+    cam->transform().setLocalPosition(
+        shakeLeft_ > 0 ? rut::Vector3{std::sin(t * 0.9f) * k, std::sin(t * 1.3f + 1) * k, 0}
+                       : rut::Vector3::zero());
+}
+
+void CarCameraScript::follow() {
     if (stopTrace || (!isformanual && !CarManager::Instance)) return;
     rut::Transform* t = target.get();
     if (!t) return;

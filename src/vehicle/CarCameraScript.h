@@ -34,6 +34,11 @@ public:
     static constexpr float kCelebrateCloser = 0.35f;
     float celebrated = -1;  // seconds into the move; below 0 before a win
 
+    // Knocks the camera about its pose for `seconds`, `strength` units at first, dying away; it
+    // ends where it began, so a failed run's camera still keeps its pose.
+    static void Shake(float seconds, float strength);
+    bool shaking() const { return shakeLeft_ > 0; }
+
     void OnFail(Level* error);
     void OnGameComplete();
     void Follow();
@@ -53,5 +58,8 @@ private:
     void onWon(Level*) { OnGameComplete(); }
     rut::Transform* carCameraTarget() const;
     rut::Ref<MainManager> failSource_;
-    float celebrateFrom_ = 0;  // whose OnLevelFail was joined
+    float celebrateFrom_ = 0;
+    float shakeLeft_ = 0, shakeFor_ = 0, shakeStrength_ = 0;
+    void follow();
+    void shakeStep();  // whose OnLevelFail was joined
 };

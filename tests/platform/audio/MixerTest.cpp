@@ -23,7 +23,11 @@ namespace fs = std::filesystem;
 // Plays what `play` starts on a sound card whose output goes to a file, and returns that output.
 template <class Play>
 std::vector<int16_t> capture(Play play) {
-    const fs::path file = fs::path(::testing::TempDir()) / "ruttrack-mixer.raw";
+    // One file a test: ctest runs them side by side.
+    const fs::path file =
+        fs::path(::testing::TempDir()) /
+        ("ruttrack-mixer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         ".raw");
     fs::remove(file);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
