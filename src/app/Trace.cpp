@@ -301,6 +301,9 @@ std::string TraceWriter::line(bool final) {
             j["rival"]["tag"] = {{"name", tag->myText ? tag->myText->text : ""},
                                  {"flag", tag->myFlag ? tag->myFlag->sprite.path : ""},
                                  {"shown", shown}};
+            if (const auto& box = tag->screenBox())
+                j["rival"]["tag"]["rect"] = {tenth(box->x), tenth(box->y), tenth(box->width),
+                                             tenth(box->height)};
         }
     }
     json log = json::array();
