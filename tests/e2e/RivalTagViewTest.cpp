@@ -29,12 +29,14 @@ TEST_P(RivalTagView, TheTagStaysOnTheScreenAndOffEveryControl) {
         e2etest::runGame("--headless --autopilot --seconds 35 --size " + size + " --data-dir " +
                          (dir / "data").string() + " --trace " + (dir / "t.jsonl").string());
     ASSERT_EQ(r.code, 0) << r.out;
-    const double w = std::stod(size.substr(0, size.find('x'))), h = std::stod(size.substr(size.find('x') + 1));
+    const double w = std::stod(size.substr(0, size.find('x'))),
+                 h = std::stod(size.substr(size.find('x') + 1));
     int drawn = 0;
     std::ifstream in(dir / "t.jsonl");
     for (std::string line; std::getline(in, line);) {
         const json l = json::parse(line);
-        if (!l.contains("rival") || !l["rival"].contains("tag") || !l["rival"]["tag"].contains("rect")) continue;
+        if (!l.contains("rival") || !l["rival"].contains("tag") || !l["rival"]["tag"].contains("rect"))
+            continue;
         const json& tag = l["rival"]["tag"]["rect"];
         ++drawn;
         EXPECT_TRUE(tag[0] >= 0 && tag[1] >= 0 && double(tag[0]) + double(tag[2]) <= w &&
