@@ -35,6 +35,7 @@
 #include "ui/PopIn.h"
 #include "ui/RemoteBundleInitializer.h"
 #include "ui/RenderScaleUI.h"
+#include "ui/ShowroomFraming.h"
 #include "ui/SoundMngr.h"
 #include "ui/SteerHint.h"
 #include "ui/UIManager.h"
@@ -101,6 +102,7 @@ void registerGameTypes() {
     r.add<SteerHint>();
     r.add<PauseMenu>();
     r.add<PauseOpener>();
+    r.add<ShowroomFraming>();
     r.add<KeyboardDriving>();
     r.add<RenderScaleUI>();
     r.add<PopIn>();

@@ -205,6 +205,19 @@ int Window::drawableHeight() const { return sdl_->drawableH; }
 
 bool Window::setVsync(bool on) { return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0; }
 
+bool Window::setFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(sdl_->window.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::warning(std::string("fullscreen: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(sdl_->window.get()) &
+            (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
 std::string Window::glDescription() const {
     const auto str = [](GLenum e) {
         const GLubyte* s = gl::GetString(e);
