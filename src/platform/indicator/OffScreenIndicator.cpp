@@ -72,9 +72,16 @@ void OffScreenIndicator::ensureVisuals(Entry& e) {
         return Ref<SceneObject>(&o);
     };
     if (!e.box) e.box = make("IndicatorBox", boxSize, {boxSize * 1.4f, boxSize * 1.4f}, "<icon=finish>");
-    if (!e.arrow)
-        e.arrow =
-            make("IndicatorArrow", arrowSize * 1.3f, {arrowSize * 1.4f, arrowSize * 1.4f}, "<icon=arrow>");
+    if (!e.arrow) {
+        auto& o = SceneObject::create("IndicatorArrow", &transform());
+        auto& rt = o.addComponent<RectTransform>();
+        rt.anchorMin = rt.anchorMax = {0, 0};
+        rt.sizeDelta = {arrowSize * 1.2f, arrowSize * 1.2f};
+        auto& img = o.addComponent<Image>();
+        img.sprite.path = "ui/arrow.png";
+        img.raycastTarget = false;
+        e.arrow = Ref<SceneObject>(&o);
+    }
     if (!e.text) e.text = make("IndicatorDistance", textSize, {textSize * 6, textSize * 1.5f}, nullptr);
 }
 
@@ -131,6 +138,7 @@ void OffScreenIndicator::onLateFrame() {
             if (!on) return;
             auto* rt = o->getComponent<RectTransform>();
             rt->anchoredPosition = at;
+            if (auto* img = o->getComponent<Image>()) img->color = t->TargetColor();
             if (auto* txt = o->getComponent<Text>()) {
                 const bool distance = o.get() == e.text.get();
                 txt->color = distance ? Color::white() : t->TargetColor();

@@ -168,7 +168,7 @@ const int kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 
                                 0x20BA,
                                 // The icons the screens use, in the icon face.
                                 0xF015, 0xF021, 0xF013, 0xF1C0, 0xF043, 0xF03D, 0xF028, 0xF026, 0xF10B,
-                                0xF04B, 0xF091, 0xF0EC, 0xF0E4, 0xF11E, 0xF005, 0xF0A6, 0xF062};
+                                0xF04B, 0xF091, 0xF0EC, 0xF0E4, 0xF11E, 0xF005};
 
 struct IconName {
     const char* name;
@@ -177,8 +177,7 @@ struct IconName {
 const IconName kIcons[] = {{"home", 0xF015},      {"reset", 0xF021},  {"settings", 0xF013}, {"coins", 0xF1C0},
                            {"fuel", 0xF043},      {"ad", 0xF03D},     {"sound", 0xF028},    {"mute", 0xF026},
                            {"vibration", 0xF10B}, {"play", 0xF04B},   {"trophy", 0xF091},   {"gear", 0xF0EC},
-                           {"speed", 0xF0E4},     {"finish", 0xF11E}, {"star", 0xF005},     {"hand", 0xF0A6},
-                           {"arrow", 0xF062}};
+                           {"speed", 0xF0E4},     {"finish", 0xF11E}, {"star", 0xF005}};
 
 bool isIconCodepoint(int cp) { return cp >= 0xE000 && cp <= 0xF8FF; }
 
