@@ -24,6 +24,7 @@
 #include "platform/sdk/AnalyticsSdk.h"
 #include "platform/sdk/SandboxAdMediation.h"
 #include "services/ServicesBootstrap.h"
+#include "ui/FxMngr.h"
 #include "ui/PauseMenu.h"
 
 namespace {
@@ -94,6 +95,7 @@ bool GameApp::start(std::string& error) {
 
     rut::Assets::setRoot(findAssets());
     rut::Audio::reset();
+    FxMngr::reset();
     rut::Input::setDebugKeys(options_.headless || options_.debugKeys);
     MainManager::noPlayableLevel.clear();
     engine_ = makeGameEngine({.store = store_.get(),
