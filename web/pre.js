@@ -94,7 +94,7 @@
   function servicesFile(done) {
     fetch('services.json', { cache: 'no-store' })
       .then(function (r) {
-        return r.ok ? r.text() : null;
+        return r.ok && r.status !== 204 ? r.text() : null;
       })
       .catch(function () {
         return null;

@@ -116,6 +116,12 @@ WindowDriver::~WindowDriver() {
 
 bool WindowDriver::open(const Options& options, std::string& error) {
     options_ = options;
+    // Under node there is no page: the game says so and plays headless, as a desktop without a
+    // display does.
+    if (EM_ASM_INT({ return typeof window === 'undefined' ? 1 : 0; })) {
+        error = "no page to draw in (running under node)";
+        return false;
+    }
     rut::WindowOptions wo;
     // The page gives the canvas its size; the window follows it (and the pixel ratio).
     wo.width = EM_ASM_INT({ return Math.max(1, Math.round(window.innerWidth)); });
