@@ -16,6 +16,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/Gl.h"
 #include "platform/render/GlPlatform.h"
+#include "platform/scene/AppLifecycle.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UISystem.h"
@@ -229,12 +230,6 @@ void Window::pollEvents() {
     updateGamepadSteering();
 }
 
-void Window::setPaused(Engine& engine, bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
-    engine.applicationPause(paused);
-}
-
 void Window::handle(const SDL_Event& e) {
     Engine* engine = Engine::currentOrNull();
     switch (e.type) {
@@ -246,17 +241,15 @@ void Window::handle(const SDL_Event& e) {
             if (!engine) break;
             // Losing focus pauses the game as a phone's home button would; minimising while
             // unfocused is the same pause, not a second one.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                engine->applicationFocus(true);
-                setPaused(*engine, false);
-            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                engine->applicationFocus(false);
-                setPaused(*engine, true);
-            } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                setPaused(*engine, true);
-            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                setPaused(*engine, false);
-            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                AppLifecycle::setFocused(true);
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                AppLifecycle::setFocused(false);
+            else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                AppLifecycle::setMinimized(true);
+            else if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                     e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+                AppLifecycle::setMinimized(false);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

@@ -58,14 +58,12 @@ private:
     struct Sdl;
     Window();
     void handle(const SDL_Event& e);
-    void setPaused(Engine& engine, bool paused);
     void updateGamepadSteering();
     Vector2 toDrawable(float x, float y) const;
 
     std::unique_ptr<Sdl> sdl_;
     bool closeRequested_ = false;
     bool mouseDown_ = false;
-    bool paused_ = false;
     bool padSteering_ = false;
     Vector2 padCentre_, padLast_;
     float padReach_ = 0;
