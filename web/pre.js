@@ -70,8 +70,10 @@
     function go() {
       if (started) return;
       started = true;
-      servicesFile(function () {
-        removeRunDependency('ruttrack-data');
+      takeLock(function () {
+        servicesFile(function () {
+          removeRunDependency('ruttrack-data');
+        });
       });
     }
     try {
@@ -90,6 +92,23 @@
       go();
     }
   });
+
+  // One tab at a time plays on the site's data: the lock is held for the page's life.
+  var lock = { supported: !!(navigator.locks && navigator.locks.request), held: false };
+  Module.ruttrackLock = lock;
+  function takeLock(done) {
+    if (!lock.supported) return done();
+    navigator.locks.request('ruttrack-data', { ifAvailable: true }, function (granted) {
+      lock.held = !!granted;
+      done();
+      if (!granted) {
+        var s = document.querySelector('#loading .status');
+        if (s) s.textContent = 'Ruttrack is already open in another tab of this browser.';
+        return undefined;
+      }
+      return new Promise(function () {});
+    });
+  }
 
   function servicesFile(done) {
     fetch('services.json', { cache: 'no-store' })

@@ -191,6 +191,10 @@ int Window::drawableHeight() const { return sdl_->drawableH; }
 
 bool Window::setVsync(bool on) { return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0; }
 
+void Window::showError(const std::string& title, const std::string& text) const {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), sdl_->window.get());
+}
+
 std::string Window::glDescription() const {
     const auto str = [](GLenum e) {
         const GLubyte* s = gl::GetString(e);
