@@ -45,6 +45,8 @@ endif()
 
 # Threads as on the desktop: web workers, which need the page cross-origin isolated.
 add_compile_options(-pthread)
+# EM_ASM blocks name their arguments $0, $1, ...
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-dollar-in-identifier-extension>)
 add_link_options(-pthread)
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 

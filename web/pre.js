@@ -22,6 +22,15 @@
   }
   Module.arguments = queryArguments(window.location.search);
 
+  // The CSS safe-area inset of side i (top, right, bottom, left) in device pixels.
+  Module.ruttrackSafeArea = function (i) {
+    var el = document.getElementById('safe-area');
+    if (!el) return 0;
+    var cs = getComputedStyle(el);
+    var v = [cs.paddingTop, cs.paddingRight, cs.paddingBottom, cs.paddingLeft][i];
+    return (parseFloat(v) || 0) * (window.devicePixelRatio || 1);
+  };
+
   Module.ruttrackTraceLine = function (text) {
     var line;
     try {

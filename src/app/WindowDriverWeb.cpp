@@ -1,4 +1,5 @@
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "platform/net/UrlOpener.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/scene/AppLifecycle.h"
 #include "platform/store/Store.h"
 #include "platform/video/VideoPlayer.h"
 
@@ -34,6 +36,15 @@ double msSince(Clock::time_point t) {
 
 void pushTrace(const std::string& line) {
     EM_ASM({ if (Module.ruttrackTraceLine) Module.ruttrackTraceLine(UTF8ToString($0)); }, line.c_str());
+}
+
+// The page's safe-area insets (a notch, rounded corners, the home bar), in drawable pixels; only
+// where the device has some, so a stored setting still holds on a plain screen.
+void followSafeArea() {
+    float v[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        v[i] = static_cast<float>(EM_ASM_DOUBLE({ return Module.ruttrackSafeArea ? Module.ruttrackSafeArea($0) : 0; }, i));
+    if (v[0] > 0 || v[1] > 0 || v[2] > 0 || v[3] > 0) rut::Screen::setSafeArea({v[0], v[1], v[2], v[3]});
 }
 
 // What one frame of the page needs; it lives as long as the page.
@@ -82,6 +93,7 @@ struct PageLoop {
             engine.requestQuit();
             return finish();
         }
+        if (frame % 30 == 1) followSafeArea();
         if (autopilot) autopilot->beforeFrame();
         const double fixedDt = 1.0 / options.fps;
         double dt = std::chrono::duration<double>(start - last).count();
@@ -89,7 +101,10 @@ struct PageLoop {
         last = start;
         gameSeconds += dt;
         renderer->setFrameStats(stats);
-        renderer->setRenderScale(rut::Prefs::getFloat("renderScale", 0.0f));
+        // A bounded run draws as a screenshot does: full size unless a scale is stored, the shadow
+        // map whatever this machine's speed, so its last frame is the same picture every run.
+        renderer->setRenderScale(rut::Prefs::getFloat("renderScale", bounded ? 1.0f : 0.0f));
+        if (bounded) renderer->setShadowMode(rut::ShadowMode::Map);
         const auto frameStart = Clock::now();
         engine.frame(dt);
         const double frameMs = msSince(frameStart);
@@ -105,6 +120,13 @@ struct PageLoop {
 };
 
 PageLoop* g_loop = nullptr;
+
+// A hidden page (another tab, the phone's home screen) pauses the game as a minimised window does.
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    rut::AppLifecycle::setHidden(e->hidden != 0);
+    return EM_FALSE;
+}
+
 
 }  // namespace
 
@@ -142,6 +164,11 @@ bool WindowDriver::open(const Options& options, std::string& error) {
 
 void WindowDriver::attachSound() {}
 
+// Over the canvas, on the page's loading screen.
+void WindowDriver::showError(const std::string& text) const {
+    EM_ASM({ if (Module.onAbort) Module.onAbort(UTF8ToString($0)); }, text.c_str());
+}
+
 int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
     rut::Engine& engine = app.engine();
     rut::Screen::setSize(window_->drawableWidth(), window_->drawableHeight());
@@ -167,6 +194,7 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
         (void)why;
         return true;
     });
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
     g_loop = loop;
     // The browser calls the frame; the stack of main() stays as it is (the app lives on it).
     emscripten_set_main_loop([] { g_loop->tick(); }, 0, 1);
