@@ -35,7 +35,11 @@ double msSince(Clock::time_point t) {
 }
 
 void pushTrace(const std::string& line) {
-    EM_ASM({ if (Module.ruttrackTraceLine) Module.ruttrackTraceLine(UTF8ToString($0)); }, line.c_str());
+    EM_ASM(
+        {
+            if (Module.ruttrackTraceLine) Module.ruttrackTraceLine(UTF8ToString($0));
+        },
+        line.c_str());
 }
 
 // The page's safe-area insets (a notch, rounded corners, the home bar), in drawable pixels; only
@@ -43,7 +47,8 @@ void pushTrace(const std::string& line) {
 void followSafeArea() {
     float v[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; ++i)
-        v[i] = static_cast<float>(EM_ASM_DOUBLE({ return Module.ruttrackSafeArea ? Module.ruttrackSafeArea($0) : 0; }, i));
+        v[i] = static_cast<float>(
+            EM_ASM_DOUBLE({ return Module.ruttrackSafeArea ? Module.ruttrackSafeArea($0) : 0; }, i));
     if (v[0] > 0 || v[1] > 0 || v[2] > 0 || v[3] > 0) rut::Screen::setSafeArea({v[0], v[1], v[2], v[3]});
 }
 
@@ -79,7 +84,11 @@ struct PageLoop {
         if (!options.traceFile.empty()) pushTrace(tracer.line(true));
         rut::Audio::setOutput(nullptr);
         // The last picture stays on the canvas; the page hears that the run is over.
-        EM_ASM({ if (Module.ruttrackEnded) Module.ruttrackEnded($0); }, static_cast<int>(frame));
+        EM_ASM(
+            {
+                if (Module.ruttrackEnded) Module.ruttrackEnded($0);
+            },
+            static_cast<int>(frame));
     }
 
     void tick() {
@@ -114,8 +123,11 @@ struct PageLoop {
         if (!options.traceFile.empty() && frame % options.traceEvery == 0) pushTrace(tracer.line(false));
         window->swap();
         stats.frameMs = msSince(start);
-        EM_ASM({ if (Module.ruttrackFrame) Module.ruttrackFrame($0, $1, $2); }, static_cast<int>(frame),
-               stats.frameMs, stats.renderMs);
+        EM_ASM(
+            {
+                if (Module.ruttrackFrame) Module.ruttrackFrame($0, $1, $2);
+            },
+            static_cast<int>(frame), stats.frameMs, stats.renderMs);
     }
 };
 
@@ -126,7 +138,6 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     rut::AppLifecycle::setHidden(e->hidden != 0);
     return EM_FALSE;
 }
-
 
 }  // namespace
 
@@ -140,7 +151,7 @@ bool WindowDriver::open(const Options& options, std::string& error) {
     options_ = options;
     // Under node there is no page: the game says so and plays headless, as a desktop without a
     // display does.
-    if (EM_ASM_INT({ return typeof window === 'undefined' ? 1 : 0; })) {
+    if (EM_ASM_INT({ return typeof window == = 'undefined' ? 1 : 0; })) {
         error = "no page to draw in (running under node)";
         return false;
     }
@@ -166,7 +177,11 @@ void WindowDriver::attachSound() {}
 
 // Over the canvas, on the page's loading screen.
 void WindowDriver::showError(const std::string& text) const {
-    EM_ASM({ if (Module.onAbort) Module.onAbort(UTF8ToString($0)); }, text.c_str());
+    EM_ASM(
+        {
+            if (Module.onAbort) Module.onAbort(UTF8ToString($0));
+        },
+        text.c_str());
 }
 
 int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
@@ -186,8 +201,9 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
     rut::VideoPlayer::setWaitForWorker(loop->bounded);
     // A new tab that cannot reach back into the game's page.
     rut::UrlOpener::setSystemOpener([](const std::string& url, std::string& why) {
-        const int ok = EM_ASM_INT({ return window.open(UTF8ToString($0), "_blank", "noopener,noreferrer") === null ? 1 : 0; },
-                                  url.c_str());
+        const int ok = EM_ASM_INT(
+            { return window.open(UTF8ToString($0), "_blank", "noopener,noreferrer") == = null ? 1 : 0; },
+            url.c_str());
         // With noopener the browser hands back no window either way: a blocked pop-up is not told
         // apart, and is not an error of the game's.
         (void)ok;

@@ -46,7 +46,9 @@ rut::Button& button(rut::SceneObject& parent, const char* name, const char* text
 }  // namespace
 
 void PauseMenu::reflect(rut::TypeBuilder<PauseMenu>& t) {
-    t.method("Pause", &PauseMenu::Pause).method("Resume", &PauseMenu::Resume).method("GoHome", &PauseMenu::GoHome);
+    t.method("Pause", &PauseMenu::Pause)
+        .method("Resume", &PauseMenu::Resume)
+        .method("GoHome", &PauseMenu::GoHome);
 }
 
 void PauseOpener::reflect(rut::TypeBuilder<PauseOpener>& t) { t.method("Pause", &PauseOpener::Pause); }

@@ -10,7 +10,9 @@
 using rut::Input;
 using rut::Key;
 
-void KeyboardDriving::reflect(rut::TypeBuilder<KeyboardDriving>& t) { t.field("turnRate", &KeyboardDriving::turnRate); }
+void KeyboardDriving::reflect(rut::TypeBuilder<KeyboardDriving>& t) {
+    t.field("turnRate", &KeyboardDriving::turnRate);
+}
 
 void KeyboardDriving::onFrame() {
     auto* wheel = getComponent<SteerNew>();

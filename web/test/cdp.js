@@ -17,7 +17,8 @@ class Browser {
     // Chromium's sandbox cannot start as root (CI runs as root); elsewhere it stays on.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     const bin = process.env.RUT_CHROMIUM || '/usr/bin/chromium';
-    const proc = spawn(bin, [...args, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    // Its own process group, so its helpers go with it and hold none of our pipes.
+    const proc = spawn(bin, [...args, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true });
     let stderr = '';
     proc.stderr.on('data', (d) => { stderr = (stderr + d).slice(-8000); });
     const b = new Browser(proc, profile);
@@ -80,7 +81,16 @@ class Browser {
     try { await Promise.race([this.send('Browser.close'), new Promise((r) => setTimeout(r, 3000))]); } catch (e) { /* gone */ }
     if (this.proc.exitCode === null) this.proc.kill('SIGKILL');
     await new Promise((r) => (this.proc.exitCode !== null ? r() : this.proc.on('exit', r)));
-    fs.rmSync(this.profile, { recursive: true, force: true });
+    try { process.kill(-this.proc.pid, 'SIGKILL'); } catch (e) { /* the group has gone */ }
+    // Helpers may still be writing the profile for a moment.
+    for (let i = 0; i < 10; i++) {
+      try {
+        fs.rmSync(this.profile, { recursive: true, force: true });
+        break;
+      } catch (e) {
+        await new Promise((r) => setTimeout(r, 200));
+      }
+    }
   }
 }
 

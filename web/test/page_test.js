@@ -14,9 +14,9 @@ const [, , which, site, desktop] = process.argv;
 const DPR = 3;
 const VIEW = { width: 390, height: 844, dpr: DPR, touch: true };
 
+class Skip extends Error {}
 function skip(why) {
-  console.log('skipped: ' + why);
-  process.exit(77);
+  throw new Skip(why);
 }
 function check(ok, what) {
   if (!ok) throw new Error(what);
@@ -26,7 +26,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function serve() {
   const proc = spawn('python3', [path.join(__dirname, '..', 'serve.py'), '--root', site, '--port', '0'],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
+    { stdio: ['ignore', 'pipe', 'ignore'] });
   const address = await new Promise((resolve, reject) => {
     let out = '';
     proc.stdout.on('data', (d) => {
@@ -36,6 +36,7 @@ async function serve() {
     });
     proc.on('exit', () => reject(new Error('the server did not start')));
   });
+  process.on('exit', () => proc.kill());
   return { address, stop: () => proc.kill() };
 }
 
@@ -202,19 +203,30 @@ const cases = {
     console.error('cases: ' + Object.keys(cases).join(', '));
     process.exit(2);
   }
-  if (!site || !fs.existsSync(path.join(site, 'ruttrack.wasm'))) skip('no browser build (scripts/web --build-only makes one)');
-  if (!fs.existsSync(process.env.RUT_CHROMIUM || '/usr/bin/chromium')) skip('no Chromium');
+  const absent = !site || !fs.existsSync(path.join(site, 'ruttrack.wasm')) ? 'no browser build (scripts/web --build-only makes one)'
+    : !fs.existsSync(process.env.RUT_CHROMIUM || '/usr/bin/chromium') ? 'no Chromium' : '';
+  if (absent) {
+    console.log('skipped: ' + absent);
+    process.exit(77);
+  }
   const server = await serve();
-  const b = await Browser.launch();
+  let b = null;
   let code = 0;
   try {
+    b = await Browser.launch();
     await cases[which](b, server.address);
     console.log('passed: ' + which);
   } catch (e) {
-    console.log('FAILED: ' + which + ': ' + e.message);
-    code = 1;
+    if (e instanceof Skip) {
+      console.log('skipped: ' + e.message);
+      code = 77;
+    } else {
+      console.log('FAILED: ' + which + ': ' + e.message);
+      code = 1;
+    }
+  } finally {
+    server.stop();
+    if (b) await b.close().catch(() => {});
   }
-  await b.close();
-  server.stop();
   process.exit(code);
 })();

@@ -1,11 +1,11 @@
 #include "platform/anim/AnimationClip.h"
 
 #include <algorithm>
-#include "platform/core/Compat.h"
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include "platform/core/Compat.h"
 
 namespace rut {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/core/Compat.h"
 #include <string>
+#include "platform/core/Compat.h"
 
 namespace rut {
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "platform/net/HttpClient.h"
 
@@ -78,13 +78,15 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const CancellationT
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strcpy(attr.requestMethod, "GET");
-    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_SYNCHRONOUS | EMSCRIPTEN_FETCH_REPLACE;
+    attr.attributes =
+        EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_SYNCHRONOUS | EMSCRIPTEN_FETCH_REPLACE;
     attr.timeoutMSecs = static_cast<unsigned long>(std::max(1L, request.totalTimeoutMs));
     attr.requestHeaders = headers.size() > 1 ? headers.data() : nullptr;
     const auto start = std::chrono::steady_clock::now();
     emscripten_fetch_t* f = emscripten_fetch(&attr, request.url.c_str());
     const long elapsedMs = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count());
     if (!f) {
         r.error = HttpError::Other;
         r.message = "the browser refused the request";
@@ -98,7 +100,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const CancellationT
         // The browser tells no more than "no answer": a refused or blocked connection, a name not
         // found, or the time running out.
         r.error = elapsedMs + 50 >= request.totalTimeoutMs ? HttpError::Timeout : HttpError::Connect;
-        r.message = r.error == HttpError::Timeout ? "timed out" : "no answer (refused, unreachable or blocked)";
+        r.message =
+            r.error == HttpError::Timeout ? "timed out" : "no answer (refused, unreachable or blocked)";
     } else if (static_cast<size_t>(f->numBytes) > request.maxBodyBytes) {
         r.error = HttpError::TooLarge;
         r.message = "the body is larger than " + std::to_string(request.maxBodyBytes) + " bytes";

@@ -5,12 +5,12 @@
 
 #include <sqlite3.h>
 
-#include "platform/core/Compat.h"
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <string_view>
 #include <system_error>
+#include "platform/core/Compat.h"
 
 namespace rut {
 namespace {
