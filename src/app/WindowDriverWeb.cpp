@@ -151,7 +151,7 @@ bool WindowDriver::open(const Options& options, std::string& error) {
     options_ = options;
     // Under node there is no page: the game says so and plays headless, as a desktop without a
     // display does.
-    if (EM_ASM_INT({ return typeof window == = 'undefined' ? 1 : 0; })) {
+    if (EM_ASM_INT({ return typeof window == 'undefined' ? 1 : 0; })) {
         error = "no page to draw in (running under node)";
         return false;
     }
@@ -202,7 +202,7 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
     // A new tab that cannot reach back into the game's page.
     rut::UrlOpener::setSystemOpener([](const std::string& url, std::string& why) {
         const int ok = EM_ASM_INT(
-            { return window.open(UTF8ToString($0), "_blank", "noopener,noreferrer") == = null ? 1 : 0; },
+            { return window.open(UTF8ToString($0), "_blank", "noopener,noreferrer") == null ? 1 : 0; },
             url.c_str());
         // With noopener the browser hands back no window either way: a blocked pop-up is not told
         // apart, and is not an error of the game's.

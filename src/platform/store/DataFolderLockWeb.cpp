@@ -17,7 +17,7 @@ std::unique_ptr<DataFolderLock> DataFolderLock::acquire(const std::string& dir, 
     // 1: held by this page; 0: another tab holds it; 2: no page (node, headless on real files,
     // where each run has its own folder) or no Web Locks in this browser.
     const int state = EM_ASM_INT({
-        if (typeof window == = 'undefined' || !Module.ruttrackLock) return 2;
+        if (typeof window == 'undefined' || !Module.ruttrackLock) return 2;
         return Module.ruttrackLock.held ? 1 : (Module.ruttrackLock.supported ? 0 : 2);
     });
     if (state == 0) {

@@ -13,7 +13,7 @@ void StoreDisk::committed(const std::string& path) {
     static bool told = false;
     // Under node (the headless runs) the folder is the real one.
     const int refused = EM_ASM_INT({
-        if (typeof window == = 'undefined') return 0;
+        if (typeof window == 'undefined') return 0;
         if (!Module.ruttrackStore || !Module.ruttrackStore.persistent) return 1;
         Module.ruttrackStore.sync();
         return 0;
