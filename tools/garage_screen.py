@@ -154,7 +154,8 @@ def garage():
              [node("MenuCarPoint", [])]),
         node("MarketShowroom", [{"type": "MarketWorld", "isForMenu": False, "ALLCARS": "MarketShowroom"}],
              [node("MarketCarPoint", [])], active=False),
-        node("ShowroomRig", [], [
+        # Beside the home screen's column of controls in landscape, the picture slides to the open side.
+        node("ShowroomRig", [{"type": "ShowroomFraming", "column": "MainPanel"}], [
             {"name": "ShowroomCamera", "template": "templates/cameras/MenuCamera.json",
              "position": [0, 0, 0], "rotation": [14, 215, 0]},
             # Where the rig goes in the wheel shop: beside a front wheel, level with it.

@@ -20,3 +20,10 @@ void DisplaySettings::setFullscreen(bool on) {
     rut::Prefs::setInt("fullscreen", on ? 1 : 0);
     rut::Prefs::save();
 }
+
+bool DisplaySettings::fullscreenToggleAsked() {
+    using rut::Input;
+    using rut::Key;
+    const bool alt = Input::getKey(Key::LeftAlt) || Input::getKey(Key::RightAlt);
+    return Input::getKeyDown(Key::F11) || (alt && Input::getKeyDown(Key::Return));
+}

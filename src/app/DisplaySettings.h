@@ -13,4 +13,6 @@ public:
     static void apply(const Options& options, rut::Store& store);
     static bool fullscreen();
     static void setFullscreen(bool on);
+    // F11, or Enter with Alt held, this frame.
+    static bool fullscreenToggleAsked();
 };

@@ -34,6 +34,7 @@
 #include "ui/PopIn.h"
 #include "ui/RemoteBundleInitializer.h"
 #include "ui/RenderScaleUI.h"
+#include "ui/ShowroomFraming.h"
 #include "ui/SoundMngr.h"
 #include "ui/SteerHint.h"
 #include "ui/UIManager.h"
@@ -99,6 +100,7 @@ void registerGameTypes() {
     r.add<SteerHint>();
     r.add<PauseMenu>();
     r.add<PauseOpener>();
+    r.add<ShowroomFraming>();
     r.add<KeyboardDriving>();
     r.add<RenderScaleUI>();
     r.add<PopIn>();
@@ -110,6 +112,8 @@ void registerGameTypes() {
 void configurePhysics(rut::PhysicsWorld& world) {
     // The car's own colliders never touch each other: a rig whose parts collide tears itself apart.
     world.ignoreLayerCollision(kCarLayer, kCarLayer);
-    // Hinge limits go soft under load with fewer iterations.
+    // Hinge limits go soft under load with fewer iterations, and the wheels' grip on the ground
+    // (a straight line, a circle at full lock, the water and mud) needs as many for the contacts.
     world.setSolverIterations(30);
+    world.setJointSolverIterations(30);
 }

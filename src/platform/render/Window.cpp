@@ -195,6 +195,19 @@ void Window::showError(const std::string& title, const std::string& text) const 
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), sdl_->window.get());
 }
 
+bool Window::setFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(sdl_->window.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::warning(std::string("fullscreen: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(sdl_->window.get()) &
+            (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
 std::string Window::glDescription() const {
     const auto str = [](GLenum e) {
         const GLubyte* s = gl::GetString(e);

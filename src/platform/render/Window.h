@@ -47,6 +47,10 @@ public:
     int drawableWidth() const;  // pixels
     int drawableHeight() const;
     bool setVsync(bool on);
+    // Fullscreen at the desktop's resolution, or back to the window; false (with the window as it
+    // was) where the display refuses.
+    bool setFullscreen(bool on);
+    bool fullscreen() const;
     bool closeRequested() const { return closeRequested_; }
     std::string glDescription() const;
 

@@ -16,7 +16,20 @@ void RectTransform::reflect(TypeBuilder<RectTransform>& t) {
         .field("anchorMax", &RectTransform::anchorMax)
         .field("pivot", &RectTransform::pivot)
         .field("anchoredPosition", &RectTransform::anchoredPosition)
-        .field("sizeDelta", &RectTransform::sizeDelta);
+        .field("sizeDelta", &RectTransform::sizeDelta)
+        .field("landscape", &RectTransform::landscape)
+        .field("landscapeAnchorMin", &RectTransform::landscapeAnchorMin)
+        .field("landscapeAnchorMax", &RectTransform::landscapeAnchorMax)
+        .field("landscapePivot", &RectTransform::landscapePivot)
+        .field("landscapePosition", &RectTransform::landscapePosition)
+        .field("landscapeSize", &RectTransform::landscapeSize);
+}
+
+RectTransform::Layout RectTransform::layout() const {
+    if (landscape)
+        if (Canvas* c = canvasOf(object()); c && c->landscape())
+            return {landscapeAnchorMin, landscapeAnchorMax, landscapePivot, landscapePosition, landscapeSize};
+    return {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta};
 }
 
 Rect RectTransform::parentRect() const {
@@ -36,17 +49,19 @@ Rect RectTransform::rect() const {
     // A canvas fills the window whatever its own numbers say.
     if (auto* c = object().getComponent<Canvas>()) return c->canvasRect();
     Rect pr = parentRect();
-    float minX = pr.x + pr.width * anchorMin.x, maxX = pr.x + pr.width * anchorMax.x;
-    float minY = pr.y + pr.height * anchorMin.y, maxY = pr.y + pr.height * anchorMax.y;
-    float w = (maxX - minX) + sizeDelta.x, h = (maxY - minY) + sizeDelta.y;
+    const Layout l = layout();
+    float minX = pr.x + pr.width * l.anchorMin.x, maxX = pr.x + pr.width * l.anchorMax.x;
+    float minY = pr.y + pr.height * l.anchorMin.y, maxY = pr.y + pr.height * l.anchorMax.y;
+    float w = (maxX - minX) + l.sizeDelta.x, h = (maxY - minY) + l.sizeDelta.y;
     // The pivot sits at the anchors' reference point plus the anchored position.
-    float px = minX + (maxX - minX) * pivot.x + anchoredPosition.x;
-    float py = minY + (maxY - minY) * pivot.y + anchoredPosition.y;
-    return {px - w * pivot.x, py - h * pivot.y, w, h};
+    float px = minX + (maxX - minX) * l.pivot.x + l.anchoredPosition.x;
+    float py = minY + (maxY - minY) * l.pivot.y + l.anchoredPosition.y;
+    return {px - w * l.pivot.x, py - h * l.pivot.y, w, h};
 }
 
 Rect RectTransform::worldRect() const {
     Rect r = rect();
+    const Vector2 pivot = layout().pivot;
     // Scale about each ancestor's pivot, innermost first.
     Vector2 pivotPt{r.x + r.width * pivot.x, r.y + r.height * pivot.y};
     Vector2 s{transform().localScale().x, transform().localScale().y};
@@ -56,7 +71,8 @@ Rect RectTransform::worldRect() const {
         auto* pr = p->object().getComponent<RectTransform>();
         if (!pr || p->object().getComponent<Canvas>()) break;
         Rect prr = pr->rect();
-        Vector2 pp{prr.x + prr.width * pr->pivot.x, prr.y + prr.height * pr->pivot.y};
+        const Vector2 ppv = pr->layout().pivot;
+        Vector2 pp{prr.x + prr.width * ppv.x, prr.y + prr.height * ppv.y};
         Vector2 ps{p->localScale().x, p->localScale().y};
         out = {pp.x + (out.x - pp.x) * ps.x, pp.y + (out.y - pp.y) * ps.y, out.width * ps.x,
                out.height * ps.y};
