@@ -105,6 +105,7 @@ bool isLoopbackHost(const std::string& hostIn) {
 }
 
 HttpClient::HttpClient(int workers) {
+    initTransfers();
     for (int i = 0; i < std::max(1, workers); ++i) workers_.emplace_back([this] { workerLoop(); });
 }
 

@@ -107,6 +107,10 @@ HttpError classify(CURLcode c, bool overCap) {
 
 }  // namespace
 
+void HttpClient::initTransfers() {
+    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 HttpResponse HttpClient::perform(const HttpRequest& request, const CancellationToken& token,
                                  const std::atomic<bool>* shuttingDown) {
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

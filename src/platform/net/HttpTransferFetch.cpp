@@ -49,6 +49,8 @@ HttpError checkUrl(const std::string& url, std::string& why) {
 
 }  // namespace
 
+void HttpClient::initTransfers() {}
+
 HttpResponse HttpClient::perform(const HttpRequest& request, const CancellationToken& token,
                                  const std::atomic<bool>* shuttingDown) {
     HttpResponse r;
