@@ -19,6 +19,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/data/AssetBundle.h"
 #include "platform/data/Assets.h"
 #include "platform/input/Input.h"
 #include "platform/sdk/AnalyticsSdk.h"
@@ -73,6 +74,11 @@ bool GameApp::start(std::string& error) {
         error = "cannot create the data directory '" + dataDir + "': " + ec.message();
         return false;
     }
+    lock_ = rut::DataFolderLock::acquire(dataDir, error);
+    if (!lock_) return false;
+    // Only this instance uses the folder now, so what a crashed run unpacked can go.
+    rut::AssetBundle::setCacheRoot(std::filesystem::path(dataDir) / "bundles");
+    rut::AssetBundle::clearLeftovers();
     store_ = rut::Store::open((std::filesystem::path(dataDir) / "prefs.db").string());
     rut::Prefs::bind(store_.get());
     rut::AnalyticsSdk::setDataDir(dataDir);
