@@ -187,6 +187,29 @@ TEST_F(vehicleDriving, ReverseGearBacksUp) {
     EXPECT_LT(position().z, -2.0f);
 }
 
+// One finger holds and turns the wheel while a second taps D / R: each finger keeps its own press.
+TEST_F(vehicleDriving, ASecondFingerSwitchesTheGearWhileTheFirstHoldsTheWheel) {
+    Vector2 c = wheelCentre(), gear;
+    ASSERT_TRUE(rut::UISystem::screenCenterOf(*engine->findObject("GearButton"), gear));
+    auto finger = [](rut::PointerInput::Kind kind, int id, const Vector2& p) {
+        rut::Input::queuePointer({kind, id, p});
+    };
+    finger(rut::PointerInput::Kind::Down, 1, {c.x, c.y - 90});
+    frames(1);
+    finger(rut::PointerInput::Kind::Move, 1, {c.x + 40, c.y - 80});
+    frames(1);
+    finger(rut::PointerInput::Kind::Down, 2, gear);
+    finger(rut::PointerInput::Kind::Move, 1, {c.x + 50, c.y - 75});
+    frames(1);
+    finger(rut::PointerInput::Kind::Up, 2, gear);
+    frames(1);
+    EXPECT_EQ(car()->forward, -1) << "the second finger's tap switched to reverse";
+    EXPECT_EQ(textOf("GearLabel"), "R");
+    driveFor(0.5);
+    EXPECT_GT(speed(), 0.3f) << "the first finger still holds the gas";
+    finger(rut::PointerInput::Kind::Up, 1, {c.x + 50, c.y - 75});
+}
+
 TEST_F(vehicleDriving, MudSpattersTheTruckAndTheSpatterClearsLater) {
     auto* strip = rut::instantiate(rut::loadTemplate("templates/course/MudStrip.json"));
     ASSERT_TRUE(strip);

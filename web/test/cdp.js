@@ -150,6 +150,8 @@ class Page {
   }
 
   // Touch points in CSS pixels: [{id, x, y}].
+  // touchStart and touchMove list the points down (new ids are pressed); touchEnd lists the
+  // points lifted, and an empty list lifts them all.
   touch(type, points) {
     return this.send('Input.dispatchTouchEvent', {
       type, touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id, radiusX: 4, radiusY: 4, force: 1 })),

@@ -170,8 +170,11 @@ const cases = {
     const hold = await holdAndTurn(p, wheel, 1, 600, 0.2);
     await p.touch('touchStart', [{ id: 2, ...gear }, hold]);
     await sleep(100);
-    // The protocol releases a point by leaving it out of the next event's list.
-    await p.touch('touchMove', [hold]);
+    // This Chromium lifts the points a touchEnd lists (an empty list lifts all); a touchMove
+    // that leaves a point out keeps it down.
+    await p.touch('touchEnd', [{ id: 2, ...gear }]);
+    await sleep(100);
+    await p.touch('touchMove', [{ ...hold, x: hold.x + 1 }]);
     await sleep(400);
     const after = await last(p);
     await p.touch('touchEnd', []);

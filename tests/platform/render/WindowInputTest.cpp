@@ -52,6 +52,18 @@ void pushMouse(Uint32 type, int x, int y) {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
+// A finger at a point of the window given in drawable pixels.
+void pushFinger(Uint32 type, SDL_FingerID finger, rut::Vector2 at) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = at.x / static_cast<float>(rut::Screen::width());
+    e.tfinger.y = at.y / static_cast<float>(rut::Screen::height());
+    e.tfinger.pressure = 1;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
 void pushKey(Uint32 type, SDL_Keycode sym) {
     SDL_Event e{};
     e.type = type;
@@ -80,6 +92,40 @@ TEST_F(RenderTest, MouseClickOnAButtonThroughTheWindowRunsItsOnClick) {
     pushMouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(c.x), static_cast<int>(c.y));
     pushMouse(SDL_MOUSEBUTTONUP, 10, 10);
     frames();
+    EXPECT_EQ(clicks, 1);
+}
+
+// One finger holds a control while a second taps a button: each finger is its own press.
+TEST_F(RenderTest, ASecondFingerTapsAButtonWhileTheFirstHoldsAnother) {
+    auto& wheel = button("SteeringWheel", {-100, -300});
+    wheel.getComponent<rut::Button>()->setEnabled(false);
+    auto& log = wheel.addComponent<PointerLog>();
+    auto& gear = button("GearButton", {0, 200});
+    int clicks = 0;
+    gear.getComponent<rut::Button>()->onClick.addListener([&](const std::string&) { ++clicks; });
+    frames();
+    rut::Vector2 held, tapped;
+    ASSERT_TRUE(rut::UISystem::screenCenterOf(wheel, held));
+    ASSERT_TRUE(rut::UISystem::screenCenterOf(gear, tapped));
+
+    pushFinger(SDL_FINGERDOWN, 7, held);
+    frames();
+    pushFinger(SDL_FINGERDOWN, 8, tapped);
+    pushFinger(SDL_FINGERMOTION, 7, held + rut::Vector2{30, 0});
+    frames();
+    pushFinger(SDL_FINGERUP, 8, tapped);
+    frames();
+    EXPECT_EQ(clicks, 1) << "the second finger's tap clicks while the first is down";
+    ASSERT_EQ(log.events.size(), 2u) << "the held control sees only its own finger";
+    EXPECT_EQ(log.events[0].kind, 'd');
+    EXPECT_EQ(log.events[1].kind, 'm');
+    EXPECT_EQ(log.events[0].pointer, log.events[1].pointer);
+    EXPECT_NEAR(log.events[1].at.x, held.x + 30, 1);
+
+    pushFinger(SDL_FINGERUP, 7, held);
+    frames();
+    ASSERT_EQ(log.events.size(), 3u);
+    EXPECT_EQ(log.events[2].kind, 'u');
     EXPECT_EQ(clicks, 1);
 }
 
