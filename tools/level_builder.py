@@ -105,7 +105,7 @@ FENCE_DEFAULTS = {"margin": 2.5, "runs": [[3, 21], [-21, -3]]}
 # so neither ever comes near one; a piece that would reach over the line elsewhere (inside a tight
 # bend) is made thinner, or left out. They run from behind the start to past the finish. A
 # description's "bankFail" may change any of these; "offset": 0 lays none.
-BANK_FAIL_DEFAULTS = {"offset": 12.0, "piece": 6.0, "thickness": 4.0, "clear": 3.5, "before": 20.0,
+BANK_FAIL_DEFAULTS = {"offset": 11.0, "piece": 6.0, "thickness": 4.0, "clear": 3.5, "before": 20.0,
                       "after": 20.0}
 BANK_FAIL_BELOW, BANK_FAIL_ABOVE = 25.0, 40.0
 
