@@ -232,7 +232,8 @@ TEST_P(courseBankFail, DrivenOffTheRoadAtARightAngleTheTruckCrashesWithinTwoSeco
 
 // Level 2, where a new player first tries leaving the road, and a generated level.
 INSTANTIATE_TEST_SUITE_P(course, courseBankFail,
-                         ::testing::Values(OffRoad{2, 0.2f, 1, "Level2Right"}, OffRoad{2, 0.6f, -1, "Level2Left"},
+                         ::testing::Values(OffRoad{2, 0.2f, 1, "Level2Right"},
+                                           OffRoad{2, 0.6f, -1, "Level2Left"},
                                            OffRoad{13, 0.4f, 1, "Level13Right"},
                                            OffRoad{13, 0.7f, -1, "Level13Left"}),
                          [](const auto& info) { return std::string(info.param.name); });
