@@ -105,6 +105,8 @@ void registerGameTypes() {
 void configurePhysics(rut::PhysicsWorld& world) {
     // The car's own colliders never touch each other: a rig whose parts collide tears itself apart.
     world.ignoreLayerCollision(kCarLayer, kCarLayer);
-    // Hinge limits go soft under load with fewer iterations.
+    // Hinge limits go soft under load with fewer iterations, and the wheels' grip on the ground
+    // (a straight line, a circle at full lock, the water and mud) needs as many for the contacts.
     world.setSolverIterations(30);
+    world.setJointSolverIterations(30);
 }
