@@ -105,9 +105,14 @@ FENCE_DEFAULTS = {"margin": 2.5, "runs": [[3, 21], [-21, -3]]}
 # so neither ever comes near one; a piece that would reach over the line elsewhere (inside a tight
 # bend) is made thinner, or left out. They run from behind the start to past the finish. A
 # description's "bankFail" may change any of these; "offset": 0 lays none.
-BANK_FAIL_DEFAULTS = {"offset": 11.0, "piece": 6.0, "thickness": 4.0, "clear": 3.5, "before": 20.0,
+BANK_FAIL_DEFAULTS = {"offset": 13.0, "piece": 6.0, "thickness": 4.0, "clear": 4.0, "before": 20.0,
                       "after": 20.0}
 BANK_FAIL_BELOW, BANK_FAIL_ABOVE = 25.0, 40.0
+# Hills this high or more throw the truck: from the hill's foot to this far past it the banks' fail
+# volumes stand this much further out, and more for each metre higher.
+CREST_HEIGHT, CREST_RUN, CREST_ROOM, CREST_ROOM_PER_METRE = 3.0, 30.0, 4.0, 2.0
+# A bend sharper than this many degrees over the last stretch of line puts them further out too.
+BEND_RUN, BEND_FREE, BEND_ROOM_PER_DEGREE, BEND_ROOM_MAX = 30.0, 20.0, 0.15, 5.0
 
 
 class BuildError(Exception):
@@ -497,6 +502,23 @@ def fail_volumes(t, course):
     return out
 
 
+def crest_room(hills, s):
+    """How much further out the banks' fail volumes stand at s: over a high hill and for a stretch
+    past it, where a truck landing from the crest runs wide before it finds the line again."""
+    room = 0.0
+    for at, half, height in hills:
+        if height >= CREST_HEIGHT and at - half <= s <= at + half + CREST_RUN:
+            room = max(room, CREST_ROOM + CREST_ROOM_PER_METRE * (height - CREST_HEIGHT))
+    return room
+
+
+def bend_room(course, s):
+    """How much further out the banks' fail volumes stand at s: coming out of a sharp bend, where a
+    truck swings wide of the line."""
+    turned = abs((course.at(s)[2] - course.at(s - BEND_RUN)[2] + 180) % 360 - 180)
+    return min(BEND_ROOM_MAX, max(0.0, turned - BEND_FREE) * BEND_ROOM_PER_DEGREE)
+
+
 def bank_fail_volumes(t, course, desc):
     """Fail volumes along the banks either side of the line, so a truck that leaves the road ends
     its run within a few metres; each piece keeps clear of the line itself and of both recorded
@@ -527,7 +549,7 @@ def bank_fail_volumes(t, course, desc):
                 dx, dz = px - cx, pz - cz
                 return dx * fx + dz * fz, (dx * rx + dz * rz) * sign
 
-            inner = b["offset"]
+            inner = b["offset"] + max(crest_room(t["hills"], mid), bend_room(course, mid))
             half = piece / 2 + 0.5  # pieces overlap a little, so no gap opens on a bend's outside
             for px, pz in drives:
                 u, v = local(px, pz)

@@ -109,7 +109,7 @@ def count_of(kind, d, rng):
 def race_line(d, rng, length):
     """Control points: a straight start, bends that swing wider and come more often with the
     difficulty, and a straight run into the finish."""
-    first = rng.uniform(40, 50)
+    first = r1(rng.uniform(40, 50))
     spacing = 56 - 16 * d
     swing = 18 + 12 * d
     pts = [[0.0, 0.0], [0.0, first]]
@@ -118,7 +118,7 @@ def race_line(d, rng, length):
         z += spacing * rng.uniform(0.9, 1.1)
         target = side * swing * rng.uniform(0.75, 1.0)
         # The bend's sideways step stays within what the autopilot can take at its pace.
-        step = max(-0.62 * spacing, min(0.62 * spacing, target - x))
+        step = max(-0.55 * spacing, min(0.55 * spacing, target - x))
         x += step
         pts.append([r1(x), r1(z)])
         side = -side
@@ -208,16 +208,14 @@ def generate(seed, difficulty, number, fuel=None):
         x = rng.pick(choices)
         taken.append(x)
         place.append({"kind": kind, "at": r1(x + rng.uniform(-2, 2))})
-    # Rocks stand on the outside of the line's bends, before the bank, where a truck running wide
-    # or straight on meets them; only bends to the right, as the rival runs on the right.
-    rocks = 0
-    for i in range(2, len(course_pts) - 1):
-        (ax, az), (bx, bz), (cx, cz) = course_pts[i - 1], course_pts[i], course_pts[i + 1]
-        turns_right = (cx - bx) * (bz - az) - (cz - bz) * (bx - ax) > 0
-        if rocks < kinds["rock"] and turns_right:
-            at, _ = course.nearest(bx, bz)
-            place.append({"kind": "rock", "at": r1(at + 4), "offset": -r1(rng.uniform(9.8, 10.4))})
-            rocks += 1
+    # Rocks stand just off the road on the left (the rival runs on the right), where the line runs
+    # straight and a truck that strays meets them.
+    spots = [x for x in slots if x not in taken and straight(x - 10, x + 10) and
+             all(abs(x - h[0]) > h[1] + 6 for h in hills) and free(x, 10.0)]
+    rng.shuffle(spots)
+    for x in spots[:kinds["rock"]]:
+        taken.append(x)
+        place.append({"kind": "rock", "at": r1(x), "offset": -r1(rng.uniform(7.5, 8.0))})
     # Breakables: trees beside the road, one now and then on it.
     for k in range(2 + int(rng.uniform(0, 2.99))):
         s = rng.uniform(15, length - 15)
