@@ -112,7 +112,7 @@ BANK_FAIL_BELOW, BANK_FAIL_ABOVE = 25.0, 40.0
 # volumes stand this much further out, and more for each metre higher.
 CREST_HEIGHT, CREST_RUN, CREST_ROOM, CREST_ROOM_PER_METRE = 3.0, 30.0, 4.0, 2.0
 # A bend sharper than this many degrees over the last stretch of line puts them further out too.
-BEND_RUN, BEND_FREE, BEND_ROOM_PER_DEGREE, BEND_ROOM_MAX = 30.0, 20.0, 0.15, 5.0
+BEND_RUN, BEND_FREE, BEND_ROOM_PER_DEGREE, BEND_ROOM_MAX = 30.0, 20.0, 0.1, 3.0
 
 
 class BuildError(Exception):
