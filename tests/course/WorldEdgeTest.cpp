@@ -95,9 +95,9 @@ protected:
             at = s.position + rightOf(s.forward) * (kRoadHalfWidth * sign);
             heading = rightOf(s.forward) * sign;
         } else {
-            // Beside the finish's gate, heading on past it.
+            // Beside the finish's gate, inside the banks' fail volumes, heading on past it.
             const rut::SplineSample s = spline->evaluate(1.0f);
-            at = s.position - s.forward * 20 + rightOf(s.forward) * 19;
+            at = s.position - s.forward * 20 + rightOf(s.forward) * 8;
             heading = s.forward;
         }
         at.y = groundAt(at) + 0.5f;
@@ -233,8 +233,8 @@ TEST_P(courseBankFail, DrivenOffTheRoadAtARightAngleTheTruckCrashesWithinTwoSeco
 // Level 2, where a new player first tries leaving the road, and a generated level.
 INSTANTIATE_TEST_SUITE_P(course, courseBankFail,
                          ::testing::Values(OffRoad{2, 0.2f, 1, "Level2Right"},
-                                           OffRoad{2, 0.6f, -1, "Level2Left"},
-                                           OffRoad{13, 0.4f, 1, "Level13Right"},
+                                           OffRoad{2, 0.85f, -1, "Level2Left"},
+                                           OffRoad{13, 0.7f, 1, "Level13Right"},
                                            OffRoad{13, 0.7f, -1, "Level13Left"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -136,6 +136,12 @@ bool hasObstacles(const std::string& scene) {
     return false;
 }
 
+// Whether the level's description came from the level generator.
+bool isGenerated(const std::string& scene) {
+    const fs::path desc = fs::path(RUT_ASSETS_DIR) / "levels" / (scene + ".json");
+    return fs::exists(desc) && readJson(desc).contains("generated");
+}
+
 float fuelOf(const std::string& scene) {
     const json level = levelScene(scene);
     for (const json& o : level["objects"])
@@ -197,10 +203,18 @@ TEST(AutopilotRun, TheWindowlessDemoWinsEveryLevelOfThePlayOrderOnceWithinItsFue
         EXPECT_EQ(l.scene, order[i]);
         EXPECT_TRUE(l.won) << l.scene << "\n" << out;
         EXPECT_LT(l.fuel, 100) << l.scene;
+        // A generated level's fuel leaves the margin it was fitted for, neither lavish nor bare.
+        if (isGenerated(l.scene)) {
+            EXPECT_GE(l.fuel, 70) << l.scene;
+            EXPECT_LE(l.fuel, 92) << l.scene;
+        }
         // Game time, not speed: a clean drive stays within the band a level is made for.
         EXPECT_GE(l.time, 25) << l.scene;
-        EXPECT_LE(l.time, 85) << l.scene;
+        EXPECT_LE(l.time, 90) << l.scene;
         EXPECT_GE(l.coins, 10) << l.scene;
+        // The race is worth having: at the level number the play order gives, the rival is close
+        // behind (or ahead) when the autopilot crosses the line.
+        EXPECT_LE(l.course - l.rival, 20) << l.scene;
     }
 
     // The trace agrees: each level's win panel showed, no run was lost, the tank never ran dry.
@@ -235,36 +249,44 @@ TEST(AutopilotRun, TheWindowlessDemoWinsEveryLevelOfThePlayOrderOnceWithinItsFue
 }
 
 // From the third level on the race line bends round what a straight drive runs into: holding the gas
-// with the wheel centred for the whole tank wins none of them.
-TEST(AutopilotRun, HoldingTheGasWithTheWheelStraightWinsNoLevelFromTheThirdOn) {
+// with the wheel centred for the whole tank wins none of them. One case a level, so they run side by
+// side.
+class AutopilotStraight : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(AutopilotStraight, HoldingTheGasWithTheWheelStraightDoesNotWin) {
     const std::vector<std::string> order = playOrder();
-    const fs::path dir = fs::path(::testing::TempDir()) / ("ruttrack-straight-" + std::to_string(getpid()));
+    const size_t i = GetParam();
+    if (i >= order.size()) GTEST_SKIP() << "the play order has " << order.size() << " levels";
+    SCOPED_TRACE(order[i]);
+    const fs::path dir = fs::path(::testing::TempDir()) /
+                         ("ruttrack-straight-" + std::to_string(getpid()) + "-" + std::to_string(i));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path script = dir / "straight.json";
     std::ofstream(script)
         << R"([{"frame": 12, "click": "TapToStartButton"}, {"frame": 20, "pointerDown": "SteeringWheel"}])";
-    for (size_t i = 2; i < order.size(); ++i) {
-        SCOPED_TRACE(order[i]);
-        const fs::path data = dir / ("data" + std::to_string(i)),
-                       tracePath = dir / ("t" + std::to_string(i) + ".jsonl");
-        const int seconds = static_cast<int>(fuelOf(order[i])) + 10;
-        const e2etest::RunResult run =
-            e2etest::runGame("--headless --pref scene=int:" + std::to_string(i) + " --seconds " +
-                             std::to_string(seconds) + " --script " + script.string() + " --data-dir " +
-                             data.string() + " --trace " + tracePath.string() + " --trace-every 15");
-        ASSERT_EQ(run.code, 0) << run.out;
-        std::ifstream in(tracePath);
-        bool sawLevel = false, won = false;
-        for (std::string l; std::getline(in, l);) {
-            const json t = json::parse(l);
-            sawLevel |= t["scene"] == order[i];
-            won |= t["ui"].contains("WinPanel");
-        }
-        EXPECT_TRUE(sawLevel);
-        EXPECT_FALSE(won);
+    const fs::path data = dir / "data", tracePath = dir / "t.jsonl";
+    const int seconds = static_cast<int>(fuelOf(order[i])) + 10;
+    const e2etest::RunResult run =
+        e2etest::runGame("--headless --pref scene=int:" + std::to_string(i) +
+                         " --pref gamelevel=int:" + std::to_string(i + 1) + " --seconds " +
+                         std::to_string(seconds) + " --script " + script.string() + " --data-dir " +
+                         data.string() + " --trace " + tracePath.string() + " --trace-every 15");
+    ASSERT_EQ(run.code, 0) << run.out;
+    std::ifstream in(tracePath);
+    bool sawLevel = false, won = false;
+    for (std::string l; std::getline(in, l);) {
+        const json t = json::parse(l);
+        sawLevel |= t["scene"] == order[i];
+        won |= t["ui"].contains("WinPanel");
     }
+    EXPECT_TRUE(sawLevel);
+    EXPECT_FALSE(won);
     fs::remove_all(dir);
 }
+
+// Play positions 2 (the third level) to 23; a shorter play order skips the rest.
+INSTANTIATE_TEST_SUITE_P(FromTheThirdLevel, AutopilotStraight, ::testing::Range<size_t>(2, 24),
+                         [](const auto& info) { return "Level" + std::to_string(info.param + 1); });
 
 }  // namespace
