@@ -63,7 +63,7 @@ TIME_BUDGET = 76.0
 # The share of the fuel the autopilot's drive uses: the margin narrows with the difficulty.
 SHARE_EASY, SHARE_HARD = 0.74, 0.89
 # Where the line runs straight: a bend's heading change over this stretch stays under the figure.
-STRAIGHT_STRETCH, STRAIGHT_DEGREES = 14.0, 12.0
+STRAIGHT_STRETCH, STRAIGHT_DEGREES = 14.0, 16.0
 # Course objects keep this far apart along the line (less on the harder levels), and from a
 # drop's ends.
 SPACING = 13.0
@@ -107,23 +107,25 @@ def count_of(kind, d, rng):
 
 
 def race_line(d, rng, length):
-    """Control points: a straight start, bends that swing wider and come more often with the
-    difficulty, and a straight run into the finish."""
+    """Control points: a straight start, then bends and straights in turn, the bends swinging wider
+    and shorter as the difficulty grows (the straights carry the hills, drops and jumps), and a
+    straight run into the finish."""
     first = r1(rng.uniform(40, 50))
-    spacing = 56 - 16 * d
-    swing = 18 + 12 * d
+    swing = 16 + 12 * d
+    bend = 52 - 14 * d
+    straight = 46 - 14 * d
     pts = [[0.0, 0.0], [0.0, first]]
     z, x, side = first, 0.0, 1 if rng.chance(0.5) else -1
-    while z + spacing + 30 < length:
-        z += spacing * rng.uniform(0.9, 1.1)
-        target = side * swing * rng.uniform(0.75, 1.0)
+    while z + bend + straight + 20 < length:
+        z += bend * rng.uniform(0.9, 1.1)
+        target = side * swing * rng.uniform(0.8, 1.0)
         # The bend's sideways step stays within what the autopilot can take at its pace.
-        step = max(-0.55 * spacing, min(0.55 * spacing, target - x))
-        x += step
+        x += max(-0.6 * bend, min(0.6 * bend, target - x))
+        pts.append([r1(x), r1(z)])
+        z += straight * rng.uniform(0.9, 1.1)
         pts.append([r1(x), r1(z)])
         side = -side
-    z = max(z + 32, length - 2)
-    pts.append([r1(x), r1(z)])
+    pts[-1][1] = r1(max(z, length - 2))
     return pts
 
 
@@ -160,7 +162,7 @@ def generate(seed, difficulty, number, fuel=None):
         for _ in range(12):
             at = length * (k + rng.uniform(0.2, 0.8)) / count
             half = rng.uniform(10, 14)
-            if 25 < at < length - 25 and straight(at - half - 8, at + half + 8):
+            if 25 < at < length - 25 and straight(at - half, at + half):
                 height = rng.uniform(2.0, 3.0) + 1.5 * d
                 if d > 0.5 and rng.chance(0.3):
                     height = -rng.uniform(1.0, 2.0)
@@ -175,7 +177,7 @@ def generate(seed, difficulty, number, fuel=None):
             for _ in range(20):
                 a = rng.uniform(40, length - 70)
                 e = a + rng.uniform(26, 38)
-                if all(e + SPACING < o[0] or a - SPACING > o[1] for o in drops) and straight(a - 12, e + 6) and \
+                if all(e + SPACING < o[0] or a - SPACING > o[1] for o in drops) and straight(a, e) and \
                         all(h[0] + h[1] + 8 < a or h[0] - h[1] - 8 > e for h in hills):
                     side = "both" if d >= BOTH_SIDES_FROM and rng.chance(0.5) else rng.pick(["left", "right"])
                     drops.append([r1(a), r1(e), side, r1(rng.uniform(6, 6 + 3 * d))])
@@ -210,7 +212,7 @@ def generate(seed, difficulty, number, fuel=None):
         place.append({"kind": kind, "at": r1(x + rng.uniform(-2, 2))})
     # Rocks stand just off the road on the left (the rival runs on the right), where the line runs
     # straight and a truck that strays meets them.
-    spots = [x for x in slots if x not in taken and straight(x - 10, x + 10) and
+    spots = [x for x in slots if x not in taken and straight(x - 6, x + 6) and
              all(abs(x - h[0]) > h[1] + 6 for h in hills) and free(x, 10.0)]
     rng.shuffle(spots)
     for x in spots[:kinds["rock"]]:
