@@ -18,6 +18,10 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Transform.h"
 
+namespace rut {
+class Scene;
+}
+
 namespace rut::detail {
 
 inline btVector3 toBt(const Vector3& v) { return {v.x, v.y, v.z}; }
@@ -53,6 +57,8 @@ struct ShapeData {
 
 struct ColliderState {
     Collider* collider = nullptr;
+    size_t slot = 0;       // place in the world's list
+    bool leaving = false;  // its scene is unloading: out of Bullet, never back in
     ShapeData data;
     bool shapeBuilt = false;
     bool builtForBody = false;
@@ -71,6 +77,8 @@ struct ColliderState {
 
 struct BodyState {
     Rigidbody* rb = nullptr;
+    size_t slot = 0;       // place in the world's list
+    bool leaving = false;  // its scene is unloading: out of Bullet, never back in
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btCompoundShape> empty;  // the shape of a body without colliders
     std::unique_ptr<btRigidBody> body;
@@ -99,6 +107,7 @@ struct BodyState {
 
 struct JointState {
     Joint* joint = nullptr;
+    size_t slot = 0;  // place in the world's list
     std::unique_ptr<btTypedConstraint> constraint;
     BodyState* self = nullptr;
     BodyState* other = nullptr;
@@ -326,6 +335,9 @@ struct PhysicsWorld::Impl {
     void removeCollider(detail::ColliderState& c);
     detail::JointState& addJoint(Joint& j);
     void removeJoint(detail::JointState& j);
+    // Everything of an unloading scene out of Bullet at once; the components then leave one by
+    // one as their objects go, with nothing left for Bullet to do.
+    void removeScene(const Scene& s);
 
     void markRebuild(detail::BodyState& b);
     // A new centre of mass, the shape as it is: no trip out of the world, joints kept.

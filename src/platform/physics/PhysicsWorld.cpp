@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/core/Log.h"
+#include "platform/physics/BatchRemoval.h"
 #include "platform/physics/IdleAwareWorld.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/TriggerDispatcher.h"
@@ -132,10 +133,29 @@ PhysicsWorld::Impl::~Impl() {
     colliders.clear();
 }
 
+namespace {
+// Constant-time removal from a world list: the last entry takes the leaver's place.
+template <class T>
+void swapOut(std::vector<std::unique_ptr<T>>& list, T& item) {
+    const size_t i = item.slot;
+    if (i >= list.size() || list[i].get() != &item) return;
+    if (i + 1 < list.size()) {
+        std::swap(list[i], list.back());
+        list[i]->slot = i;
+    }
+    list.pop_back();
+}
+template <class T>
+T& addTo(std::vector<std::unique_ptr<T>>& list) {
+    list.push_back(std::make_unique<T>());
+    list.back()->slot = list.size() - 1;
+    return *list.back();
+}
+}  // namespace
+
 BodyState& PhysicsWorld::Impl::addBody(Rigidbody& rb) {
     groupsDirty = true;
-    bodies.push_back(std::make_unique<BodyState>());
-    BodyState& b = *bodies.back();
+    BodyState& b = addTo(bodies);
     b.rb = &rb;
     rb.state_ = &b;
     // Colliders below may have been static or part of a body further up until now.
@@ -167,15 +187,16 @@ void PhysicsWorld::Impl::removeBody(BodyState& b) {
     if (b.inWorld) world->removeRigidBody(b.body.get());
     b.inWorld = false;
     b.rb->state_ = nullptr;
-    std::erase(writeOrder, &b);
-    std::erase_if(bodies, [&](const auto& p) { return p.get() == &b; });
+    // Rebuilt before the next write-back, rather than searched now.
+    writeOrder.clear();
+    orderDirty = true;
+    swapOut(bodies, b);
     dirty = true;
 }
 
 ColliderState& PhysicsWorld::Impl::addCollider(Collider& c) {
     groupsDirty = true;
-    colliders.push_back(std::make_unique<ColliderState>());
-    ColliderState& s = *colliders.back();
+    ColliderState& s = addTo(colliders);
     s.collider = &c;
     c.state_ = &s;
     markAttach(s);
@@ -186,12 +207,11 @@ void PhysicsWorld::Impl::removeCollider(ColliderState& c) {
     groupsDirty = true;
     detach(c);
     c.collider->state_ = nullptr;
-    std::erase_if(colliders, [&](const auto& p) { return p.get() == &c; });
+    swapOut(colliders, c);
 }
 
 JointState& PhysicsWorld::Impl::addJoint(Joint& j) {
-    joints.push_back(std::make_unique<JointState>());
-    JointState& s = *joints.back();
+    JointState& s = addTo(joints);
     s.joint = &j;
     j.state_ = &s;
     dirty = true;
@@ -201,7 +221,31 @@ JointState& PhysicsWorld::Impl::addJoint(Joint& j) {
 void PhysicsWorld::Impl::removeJoint(JointState& j) {
     releaseConstraint(j);
     j.joint->state_ = nullptr;
-    std::erase_if(joints, [&](const auto& p) { return p.get() == &j; });
+    swapOut(joints, j);
+}
+
+void PhysicsWorld::Impl::removeScene(const Scene& s) {
+    std::vector<btCollisionObject*> out;
+    for (auto& b : bodies) {
+        if (b->rb->object().scene() != &s) continue;
+        b->leaving = true;
+        const auto linked = b->joints;
+        for (JointState* j : linked) {
+            releaseConstraint(*j);
+            j->dirty = true;
+        }
+        if (b->inWorld) out.push_back(b->body.get());
+        b->inWorld = false;
+    }
+    for (auto& c : colliders) {
+        if (c->collider->object().scene() != &s) continue;
+        c->leaving = true;
+        if (c->objectInWorld) out.push_back(c->object.get());
+        c->objectInWorld = false;
+    }
+    removeAtOnce(*world, *broadphase, out);
+    groupsDirty = true;
+    dirty = true;
 }
 
 void PhysicsWorld::Impl::markRebuild(BodyState& b) {
@@ -268,6 +312,8 @@ PhysicsWorld* PhysicsWorld::current() {
     Engine* e = Engine::currentOrNull();
     return e ? e->system<PhysicsWorld>() : nullptr;
 }
+
+void PhysicsWorld::sceneUnloading(Scene& s) { impl_->removeScene(s); }
 
 void PhysicsWorld::physicsStep(float dt) {
     if (dt > 0) impl_->step(dt);

@@ -23,6 +23,7 @@ public:
     static PhysicsWorld* current();
 
     void physicsStep(float dt) override;
+    void sceneUnloading(Scene& s) override;
 
     Vector3 gravity() const;
     void setGravity(const Vector3& g);

@@ -122,6 +122,7 @@ void PhysicsWorld::Impl::detach(ColliderState& c) {
 void PhysicsWorld::Impl::attach(ColliderState& c) {
     c.attachDirty = false;
     detach(c);
+    if (c.leaving) return;
     Collider& col = *c.collider;
     c.trigger = col.isTrigger();
     c.layer = col.object().layer();
@@ -242,6 +243,7 @@ void PhysicsWorld::Impl::refreshJointFrames(JointState& j) {
 
 void PhysicsWorld::Impl::rebuildBody(BodyState& b) {
     b.rebuild = false;
+    if (b.leaving) return;
     Rigidbody& rb = *b.rb;
     const Transform& t = rb.transform();
     const btTransform objPose = poseOf(t);

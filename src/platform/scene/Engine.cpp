@@ -84,8 +84,8 @@ void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
     for (Scene* s : loadedScenes()) {
         // Index loop: fn may create objects.
         for (size_t i = 0; i < s->objects_.size(); ++i) {
-            SceneObject& o = *s->objects_[i];
-            if (!o.destroyRequested_) fn(o);
+            SceneObject* o = s->objects_[i].get();
+            if (o && !o->destroyRequested_) fn(*o);
         }
     }
 }
@@ -187,9 +187,16 @@ void Engine::awaken(const std::vector<SceneObject*>& roots) {
 // ---------------------------------------------------------------------------------------------
 // Destruction
 
+// Depth first, parents before children; without recursion, as a tree may be deep.
 static void markSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
-    out.push_back(&o);
-    for (Transform* t : o.transform().children()) markSubtree(t->object(), out);
+    std::vector<SceneObject*> stack{&o};
+    while (!stack.empty()) {
+        SceneObject* next = stack.back();
+        stack.pop_back();
+        out.push_back(next);
+        const auto& kids = next->transform().children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->object());
+    }
 }
 
 void Engine::destroy(SceneObject& obj) { destroyQueue_.emplace_back(&obj); }
@@ -243,13 +250,8 @@ void Engine::destroyNow(SceneObject& obj) {
     }
     // Free the doomed objects wherever they live now (a hook may have moved one to another scene).
     std::vector<std::unique_ptr<SceneObject>> freed;
-    for (SceneObject* o : doomed) {
-        auto& objs = o->scene_->objects_;
-        auto it = std::find_if(objs.begin(), objs.end(), [&](auto& p) { return p.get() == o; });
-        if (it == objs.end()) continue;
-        freed.push_back(std::move(*it));
-        objs.erase(it);
-    }
+    for (SceneObject* o : doomed)
+        if (auto p = o->scene_->take(*o)) freed.push_back(std::move(p));
     // Components die before their objects so their destructors can still look at the object.
     for (auto& o : freed) o->components_.clear();
     freed.clear();
@@ -300,13 +302,17 @@ void Engine::unloadScene(Scene& s) {
     // Destroy hooks may create objects in the scene being unloaded (an effect spawned on death);
     // they go too, with their hooks, for a few rounds. Whatever a hook keeps spawning after that
     // is freed without hooks, so nothing is left holding a place in the component registry.
-    for (int round = 0; round < 8 && !s.objects_.empty(); ++round) {
+    for (int round = 0; round < 8 && s.objectCount() > 0; ++round) {
         std::vector<Ref<SceneObject>> roots;
         for (SceneObject* r : s.rootObjects()) roots.emplace_back(r);
         for (auto& r : roots)
             if (r) destroyNow(*r);
     }
-    if (s.objects_.empty()) return;
+    if (s.objectCount() == 0) {
+        s.closeHoles();
+        return;
+    }
+    s.closeHoles();
     Log::error("Scene '" + s.name() + "': objects kept being created while it unloaded; freed without hooks");
     for (auto& o : s.objects_) {
         o->destroyRequested_ = true;
@@ -329,11 +335,9 @@ void Engine::moveToScene(SceneObject& root, Scene& target) {
     if (from == &target) return;
     ++objectsChanged_;
     for (SceneObject* o : subtree) {
-        auto it =
-            std::find_if(from->objects_.begin(), from->objects_.end(), [&](auto& p) { return p.get() == o; });
-        if (it == from->objects_.end()) continue;
-        target.objects_.push_back(std::move(*it));
-        from->objects_.erase(it);
+        auto p = from->take(*o);
+        if (!p) continue;
+        target.add(std::move(p));
         o->scene_ = &target;
     }
 }
@@ -663,6 +667,7 @@ void Engine::frame(double realDelta) {
     time_.deltaTime = time_.unscaledDeltaTime * time_.timeScale;
     time_.unscaledTime += time_.unscaledDeltaTime;
     time_.time += time_.deltaTime;
+    if (time_.deltaTime > 0) ++time_.gameFrameCount;
 
     processSceneLoads(false);
 
@@ -724,6 +729,7 @@ float Time::unscaledTime() { return static_cast<float>(ts().unscaledTime); }
 float Time::fixedTime() { return static_cast<float>(ts().fixedTime); }
 double Time::realtimeSinceStartup() { return ts().realtime; }
 int Time::frameCount() { return ts().frameCount; }
+int Time::gameFrameCount() { return ts().gameFrameCount; }
 float Time::timeScale() { return ts().timeScale; }
 void Time::setTimeScale(float s) { ts().timeScale = std::max(0.0f, s); }
 float Time::maximumDeltaTime() { return ts().maximumDeltaTime; }

@@ -23,8 +23,11 @@ public:
     bool isLoaded() const { return loaded_; }
 
     std::vector<SceneObject*> rootObjects() const;
-    const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
-    size_t objectCount() const { return objects_.size(); }
+    const std::vector<std::unique_ptr<SceneObject>>& objects() const {
+        if (holes_) closeHoles();
+        return objects_;
+    }
+    size_t objectCount() const { return objects_.size() - holes_; }
 
 private:
     friend class SceneObject;
@@ -33,8 +36,15 @@ private:
     std::string name_;
     std::string path_;
     int buildIndex_;
+    // An object that leaves (freed, or moved to another scene) leaves a hole, closed once holes
+    // are half the list or on the next look at the list: removing one is constant time.
+    void add(std::unique_ptr<SceneObject> o);
+    std::unique_ptr<SceneObject> take(SceneObject& o);
+    void closeHoles() const;
+
     bool loaded_ = true;
-    std::vector<std::unique_ptr<SceneObject>> objects_;
+    mutable std::vector<std::unique_ptr<SceneObject>> objects_;  // nulls where objects left
+    mutable size_t holes_ = 0;
 };
 
 }  // namespace rut

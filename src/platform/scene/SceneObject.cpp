@@ -25,7 +25,7 @@ SceneObject& SceneObject::create(std::string name, Transform* parent) {
 SceneObject& SceneObject::createIn(Scene& scene, std::string name, Transform* parent) {
     auto obj = std::unique_ptr<SceneObject>(new SceneObject(scene, std::move(name)));
     SceneObject& ref = *obj;
-    scene.objects_.push_back(std::move(obj));
+    scene.add(std::move(obj));
     if (Engine* e = Engine::currentOrNull()) ++e->objectsChanged_;
     if (parent) {
         ref.transform_.setParent(parent, false);
@@ -39,7 +39,7 @@ SceneObject& SceneObject::createDormant(Scene& scene, std::string name, Transfor
     auto obj = std::unique_ptr<SceneObject>(new SceneObject(scene, std::move(name)));
     SceneObject& ref = *obj;
     ref.dormant_ = true;
-    scene.objects_.push_back(std::move(obj));
+    scene.add(std::move(obj));
     if (Engine* e = Engine::currentOrNull()) ++e->objectsChanged_;
     if (parent) ref.transform_.setParent(parent, false);
     return ref;
@@ -121,6 +121,7 @@ void SceneObject::onParentChanged() {
 int SceneObject::rootIndex() const {
     int i = 0;
     for (auto& o : scene_->objects_) {
+        if (!o) continue;
         if (o.get() == this) return i;
         if (!o->transform_.parent()) ++i;
     }

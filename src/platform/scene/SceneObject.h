@@ -120,6 +120,7 @@ private:
     }
 
     Scene* scene_;
+    size_t sceneSlot_ = 0;  // place in its scene's list
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     int layer_ = 0;

@@ -103,9 +103,20 @@ void Transform::detachFromParent() {
     if (!parent_) return;
     // What it leaves has changed too.
     parent_->stampTree(nextStamp());
-    auto& siblings = parent_->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    Transform& p = *parent_;
+    p.children_[slot_] = nullptr;
+    ++p.holes_;
+    while (!p.children_.empty() && !p.children_.back()) {
+        p.children_.pop_back();
+        --p.holes_;
+    }
     parent_ = nullptr;
+}
+
+void Transform::closeHoles() const {
+    std::erase(children_, nullptr);
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->slot_ = i;
+    holes_ = 0;
 }
 
 void Transform::setParent(Transform* newParent, bool worldPositionStays) {
@@ -118,7 +129,10 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     Vector3 ws = lossyScale();
     detachFromParent();
     parent_ = newParent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) {
+        slot_ = parent_->children_.size();
+        parent_->children_.push_back(this);
+    }
     if (worldPositionStays) {
         setPosition(wp);
         setRotation(wr);
@@ -130,21 +144,23 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
 
 Transform* Transform::getChild(int i) const {
     if (i < 0 || i >= childCount()) return nullptr;
-    return children_[static_cast<size_t>(i)];
+    return children()[static_cast<size_t>(i)];
 }
 
 int Transform::siblingIndex() const {
     if (!parent_) return owner_->rootIndex();
-    auto& s = parent_->children_;
-    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+    parent_->children();
+    return static_cast<int>(slot_);
 }
 
 void Transform::setSiblingIndex(int index) {
     if (!parent_) return;
+    parent_->children();
     auto& s = parent_->children_;
-    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    s.erase(s.begin() + static_cast<std::ptrdiff_t>(slot_));
     index = std::clamp(index, 0, static_cast<int>(s.size()));
     s.insert(s.begin() + index, this);
+    parent_->closeHoles();
 }
 
 void Transform::setAsLastSibling() {
@@ -157,7 +173,7 @@ Transform* Transform::find(std::string_view path) const {
         size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
         const Transform* next = nullptr;
-        for (Transform* c : cur->children_) {
+        for (Transform* c : cur->children()) {
             if (c->object().name == part) {
                 next = c;
                 break;

@@ -57,9 +57,12 @@ public:
     Transform* parent() const { return parent_; }
     // With worldPositionStays the world placement is kept; otherwise the local one.
     void setParent(Transform* newParent, bool worldPositionStays = true);
-    int childCount() const { return static_cast<int>(children_.size()); }
+    int childCount() const { return static_cast<int>(children().size()); }
     Transform* getChild(int i) const;
-    const std::vector<Transform*>& children() const { return children_; }
+    const std::vector<Transform*>& children() const {
+        if (holes_) closeHoles();
+        return children_;
+    }
     int siblingIndex() const;
     void setSiblingIndex(int index);
     void setAsLastSibling();
@@ -85,10 +88,15 @@ private:
     void stampTree(uint64_t stamp);
     void detachFromParent();
     void kill() { endLifetime(); }
+    // A detached child leaves a hole in its parent's list, closed on the next look at the list:
+    // a detach is then constant time, and a teardown of many children linear.
+    void closeHoles() const;
 
     SceneObject* owner_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    mutable std::vector<Transform*> children_;  // nulls where children left, holes_ of them
+    mutable size_t holes_ = 0;
+    size_t slot_ = 0;  // this transform's place in its parent's children_
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
