@@ -234,8 +234,8 @@ TEST_P(courseBankFail, DrivenOffTheRoadAtARightAngleTheTruckCrashesWithinTwoSeco
 INSTANTIATE_TEST_SUITE_P(course, courseBankFail,
                          ::testing::Values(OffRoad{2, 0.2f, 1, "Level2Right"},
                                            OffRoad{2, 0.85f, -1, "Level2Left"},
-                                           OffRoad{13, 0.7f, 1, "Level13Right"},
-                                           OffRoad{13, 0.7f, -1, "Level13Left"}),
+                                           OffRoad{13, 0.6f, 1, "Level13Right"},
+                                           OffRoad{13, 0.6f, -1, "Level13Left"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(course, courseWorldEdge,
