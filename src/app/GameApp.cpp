@@ -28,6 +28,7 @@
 #include "platform/tween/Tween.h"
 #include "platform/ui/UISystem.h"
 #include "services/ServicesBootstrap.h"
+#include "ui/FxMngr.h"
 #include "ui/PauseMenu.h"
 
 namespace {
@@ -105,6 +106,7 @@ bool GameApp::start(std::string& error) {
     }
     registerGameTypes();
     rut::Audio::reset();
+    FxMngr::reset();
     rut::Input::setDebugKeys(options_.headless || options_.debugKeys);
 
     rut::AppLifecycle::reset();
