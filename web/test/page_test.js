@@ -146,10 +146,14 @@ const cases = {
     const before = l.car.position;
     const end = await holdAndTurn(p, wheel, 1, 3000, Math.PI / 2);
     await sleep(1500);
-    const held = await last(p);
     await p.touch('touchEnd', []);
-    const moved = Math.hypot(held.car.position[0] - before[0], held.car.position[2] - before[2]);
-    check(held.car.kmh > 5 && moved > 3, `holding the wheel drives the truck (${moved.toFixed(1)} m, ${held.car.kmh} km/h)`);
+    // Read over the frames the wheel was held, up to a failed run: on hard right lock the truck
+    // reaches the bank's fail volume within these seconds and stands still there.
+    const run = await p.eval(`(() => { const out = []; for (const t of window.ruttrackTrace) {
+      if (t.frame < ${l.frame} || !t.car) continue; if (t.ui.FailPanel) break; out.push(t.car); } return out; })()`);
+    const moved = Math.max(0, ...run.map((c) => Math.hypot(c.position[0] - before[0], c.position[2] - before[2])));
+    const kmh = Math.max(0, ...run.map((c) => c.kmh));
+    check(kmh > 5 && moved > 3, `holding the wheel drives the truck (${moved.toFixed(1)} m, ${kmh} km/h)`);
     // Steering: the heading of the velocity turns away from the start's.
     const trace = await p.eval('window.ruttrackTrace.filter(t => t.car).map(t => t.car.velocity)');
     const headings = trace.filter((v) => Math.hypot(v[0], v[2]) > 1).map((v) => Math.atan2(v[0], v[2]));
