@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -20,6 +21,150 @@ struct FontFace::Info {
 FontFace::~FontFace() = default;
 
 namespace {
+
+// Glyph outlines as the rasteriser reads them: every contour end, flag and coordinate inside the
+// glyph's bytes, contour ends rising, points and contours within what any real face needs, and
+// composite glyphs naming real glyphs, never themselves, nested a few levels at most.
+constexpr size_t kMaxGlyphPoints = 8192;
+constexpr size_t kMaxGlyphContours = 2048;
+constexpr int kMaxCompositeDepth = 8;
+
+bool checkSimpleGlyph(const std::vector<unsigned char>& d, size_t at, size_t end, size_t contours,
+                      size_t& points, std::string& why) {
+    const auto u16 = [&](size_t i) { return static_cast<size_t>(d[i] << 8 | d[i + 1]); };
+    if (contours > kMaxGlyphContours) {
+        why = "a glyph has " + std::to_string(contours) + " contours";
+        return false;
+    }
+    size_t p = at + 10;
+    if (2 * contours + 2 > end - std::min(end, p)) {
+        why = "a glyph's contours are cut";
+        return false;
+    }
+    size_t last = 0;
+    for (size_t c = 0; c < contours; ++c) {
+        const size_t e = u16(p + 2 * c);
+        if (c > 0 && e <= last) {
+            why = "a glyph's contour ends do not rise";
+            return false;
+        }
+        last = e;
+    }
+    points = contours ? last + 1 : 0;
+    if (points > kMaxGlyphPoints) {
+        why = "a glyph has " + std::to_string(points) + " points";
+        return false;
+    }
+    p += 2 * contours;
+    const size_t instructions = u16(p);
+    p += 2;
+    if (instructions > end - p) {
+        why = "a glyph's instructions are cut";
+        return false;
+    }
+    p += instructions;
+    size_t xBytes = 0, yBytes = 0;
+    for (size_t n = 0; n < points;) {
+        if (p >= end) {
+            why = "a glyph's flags are cut";
+            return false;
+        }
+        const unsigned flag = d[p++];
+        size_t repeat = 1;
+        if (flag & 8) {
+            if (p >= end) {
+                why = "a glyph's flags are cut";
+                return false;
+            }
+            repeat += d[p++];
+        }
+        repeat = std::min(repeat, points - n);
+        xBytes += repeat * ((flag & 2) ? 1 : (flag & 16) ? 0 : 2);
+        yBytes += repeat * ((flag & 4) ? 1 : (flag & 32) ? 0 : 2);
+        n += repeat;
+    }
+    if (xBytes + yBytes > end - p) {
+        why = "a glyph's coordinates are cut";
+        return false;
+    }
+    return true;
+}
+
+bool checkGlyphs(const std::vector<unsigned char>& d, size_t glyf, const std::vector<size_t>& starts,
+                 std::string& why) {
+    const auto u16 = [&](size_t i) { return static_cast<size_t>(d[i] << 8 | d[i + 1]); };
+    const size_t glyphs = starts.size() - 1;
+    // Points of each glyph, composites included; SIZE_MAX while its walk is under way.
+    std::vector<size_t> points(glyphs, 0);
+    std::vector<char> state(glyphs, 0);  // 0 unseen, 1 walking, 2 done
+    std::vector<int> levels(glyphs, 0);  // composite levels below a glyph
+    const std::string tooDeep = "composite glyphs nest deeper than " + std::to_string(kMaxCompositeDepth);
+    std::function<bool(size_t, int)> walk = [&](size_t g, int depth) -> bool {
+        if (state[g] == 2) return true;
+        if (state[g] == 1) {
+            why = "a composite glyph contains itself";
+            return false;
+        }
+        if (depth > kMaxCompositeDepth) {
+            why = tooDeep;
+            return false;
+        }
+        state[g] = 1;
+        const size_t at = glyf + starts[g], end = glyf + std::max(starts[g], starts[g + 1]);
+        if (end > at) {
+            if (end - at < 10) {
+                why = "a glyph's header is cut";
+                return false;
+            }
+            const auto contours = static_cast<int16_t>(u16(at));
+            if (contours >= 0) {
+                if (!checkSimpleGlyph(d, at, end, static_cast<size_t>(contours), points[g], why))
+                    return false;
+            } else {
+                size_t p = at + 10, total = 0;
+                for (bool more = true; more;) {
+                    if (end - std::min(end, p) < 4) {
+                        why = "a composite glyph is cut";
+                        return false;
+                    }
+                    const size_t flags = u16(p), part = u16(p + 2);
+                    p += 4 + ((flags & 1) ? 4 : 2) +
+                         ((flags & 8)      ? 2
+                          : (flags & 0x40) ? 4
+                          : (flags & 0x80) ? 8
+                                           : 0);
+                    if (p > end) {
+                        why = "a composite glyph is cut";
+                        return false;
+                    }
+                    if (part >= glyphs) {
+                        why = "a composite glyph names a glyph the font does not have";
+                        return false;
+                    }
+                    if (!walk(part, depth + 1)) return false;
+                    levels[g] = std::max(levels[g], levels[part] + 1);
+                    if (levels[g] > kMaxCompositeDepth) {
+                        why = tooDeep;
+                        return false;
+                    }
+                    total += points[part];
+                    if (total > kMaxGlyphPoints) {
+                        why =
+                            "a composite glyph has more than " + std::to_string(kMaxGlyphPoints) + " points";
+                        return false;
+                    }
+                    more = (flags & 0x20) != 0;
+                }
+                points[g] = total;
+            }
+        }
+        state[g] = 2;
+        return true;
+    };
+    for (size_t g = 0; g < glyphs; ++g)
+        if (!walk(g, 0)) return false;
+    return true;
+}
 
 // The rasteriser trusts every offset in the file; an empty, cut or damaged one would have it read
 // past the end. This walks what it will read: the table directory, the tables it needs, and the
@@ -107,6 +252,7 @@ bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
             why = "its glyph index is cut";
             return false;
         }
+        std::vector<size_t> starts(glyphs + 1);
         for (size_t g = 0; g <= glyphs; ++g) {
             const size_t at =
                 longOffsets ? u32(loca.offset + 4 * g) : 2 * static_cast<size_t>(u16(loca.offset + 2 * g));
@@ -114,7 +260,9 @@ bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
                 why = "a glyph lies past the end of its outlines";
                 return false;
             }
+            starts[g] = at;
         }
+        if (!checkGlyphs(d, glyf.offset, starts, why)) return false;
     }
     return true;
 }
@@ -127,8 +275,31 @@ std::unique_ptr<FontFace> FontFace::load(const std::string& path, std::string& e
         error = "cannot open the font '" + path + "'";
         return nullptr;
     }
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<size_t>(std::max<std::streamoff>(0, in.tellg()));
+    if (size > kMaxFontBytes) {
+        error = "the font '" + path + "' cannot be used: it is over " + std::to_string(kMaxFontBytes >> 20) +
+                " MB";
+        return nullptr;
+    }
+    in.seekg(0);
     std::unique_ptr<FontFace> f(new FontFace());
     f->data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return fromData(std::move(f), path, error);
+}
+
+std::unique_ptr<FontFace> FontFace::fromMemory(const std::string& bytes, std::string& error) {
+    if (bytes.size() > kMaxFontBytes) {
+        error = "the font cannot be used: it is over " + std::to_string(kMaxFontBytes >> 20) + " MB";
+        return nullptr;
+    }
+    std::unique_ptr<FontFace> f(new FontFace());
+    f->data_.assign(bytes.begin(), bytes.end());
+    return fromData(std::move(f), "(in memory)", error);
+}
+
+std::unique_ptr<FontFace> FontFace::fromData(std::unique_ptr<FontFace> f, const std::string& path,
+                                             std::string& error) {
     std::string why;
     if (!checkFontData(f->data_, why)) {
         error = "the font '" + path + "' cannot be used: " + why;
