@@ -26,6 +26,8 @@ namespace {
 // glyph's bytes, contour ends rising, points and contours within what any real face needs, and
 // composite glyphs naming real glyphs, never themselves, nested a few levels at most.
 constexpr size_t kMaxGlyphPoints = 8192;
+// Past the farthest a chain of 16-bit offsets inside one table reaches.
+constexpr size_t kReadPadding = size_t{512} << 10;
 constexpr size_t kMaxGlyphContours = 2048;
 constexpr int kMaxCompositeDepth = 8;
 
@@ -128,6 +130,11 @@ bool checkGlyphs(const std::vector<unsigned char>& d, size_t glyf, const std::ve
                         return false;
                     }
                     const size_t flags = u16(p), part = u16(p + 2);
+                    // Parts placed by matching points are not read.
+                    if (!(flags & 2)) {
+                        why = "a composite glyph places a part by its points";
+                        return false;
+                    }
                     p += 4 + ((flags & 1) ? 4 : 2) +
                          ((flags & 8)      ? 2
                           : (flags & 0x40) ? 4
@@ -221,8 +228,9 @@ bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
             return false;
         }
     }
-    if (!outlines && !t["CFF "].found) {
-        why = "it has no glyph outlines";
+    // The CFF reader trusts its input; the game's faces are all TrueType outlines.
+    if (!outlines) {
+        why = "it has no TrueType glyph outlines";
         return false;
     }
     const Table head = t["head"], hhea = t["hhea"], maxp = t["maxp"], hmtx = t["hmtx"], cmap = t["cmap"];
@@ -240,11 +248,48 @@ bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
         why = "its character map is cut";
         return false;
     }
-    for (size_t i = 0; i < maps; ++i)
-        if (u32(cmap.offset + 4 + 8 * i + 4) >= cmap.length) {
+    for (size_t i = 0; i < maps; ++i) {
+        const size_t record = cmap.offset + 4 + 8 * i;
+        const size_t sub = u32(record + 4);
+        if (sub >= cmap.length) {
             why = "its character map points past its end";
             return false;
         }
+        // The maps the rasteriser may pick (Unicode, or Microsoft's Unicode encodings) are of the
+        // formats it reads, with every length it follows inside the file.
+        const uint32_t platform = u16(record), encoding = u16(record + 2);
+        if (platform != 0 && !(platform == 3 && (encoding == 1 || encoding == 10))) continue;
+        const size_t at = cmap.offset + sub, room = cmap.length - sub;
+        if (room < 4) {
+            why = "its character map is cut";
+            return false;
+        }
+        const uint32_t format = u16(at);
+        bool fits = false;
+        if (format == 0 || format == 4) {
+            fits = room >= 14 && u16(at + 2) <= room;
+        } else if (format == 6) {
+            fits = room >= 10 && 10 + 2 * static_cast<size_t>(u16(at + 8)) <= room;
+        } else if (format == 12 || format == 13) {
+            fits = room >= 16 && u32(at + 12) <= (room - 16) / 12;
+        } else {
+            why = "its character map is of format " + std::to_string(format) + ", which is not read";
+            return false;
+        }
+        if (!fits) {
+            why = "its character map is cut";
+            return false;
+        }
+    }
+    const uint32_t unitsPerEm = u16(head.offset + 18);
+    if (unitsPerEm < 16 || unitsPerEm > 16384) {
+        why = "its em square of " + std::to_string(unitsPerEm) + " units is not one a font uses";
+        return false;
+    }
+    if (u16(hhea.offset + 34) == 0) {
+        why = "it has no horizontal metrics";
+        return false;
+    }
     if (outlines) {
         const Table loca = t["loca"], glyf = t["glyf"];
         const bool longOffsets = u16(head.offset + 50) != 0;
@@ -305,6 +350,9 @@ std::unique_ptr<FontFace> FontFace::fromData(std::unique_ptr<FontFace> f, const 
         error = "the font '" + path + "' cannot be used: " + why;
         return nullptr;
     }
+    // The rasteriser follows 16-bit offsets within tables (positioning, kerning, character maps)
+    // without bounds: zeros after the file keep every such read inside the face's own memory.
+    f->data_.resize(f->data_.size() + kReadPadding, 0);
     f->info_ = std::make_unique<Info>();
     const int offset = stbtt_GetFontOffsetForIndex(f->data_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&f->info_->font, f->data_.data(), offset)) {
