@@ -242,4 +242,23 @@ TEST_F(hardening, ASecondInstanceOnTheSameDataFolderExitsOne) {
     EXPECT_NE(t.back()["prefs"].value("money", 0), 99999);
 }
 
+// An upgrade level only an edited store holds (below zero, or the lowest int) prices the upgrade
+// as level 0 does: buying it costs coins rather than adding them.
+TEST_F(hardening, NegativeStoredUpgradeLevelsCostCoinsAsLevelZero) {
+    for (const char* level : {"-4", "-2147483648"}) {
+        SCOPED_TRACE(level);
+        fs::remove_all(dir / "data");
+        write("s.json", R"([{"frame": 400, "click": "UpgradeFuelButton"}, {"frame": 420, "quit": true}])");
+        const auto r =
+            e2etest::runGame(common() + " --pref isMenuBtClicked=int:1 --pref money=int:5000" +
+                             " --pref getUpgradeLevel_0=int:" + level + " --script " + path("s.json") +
+                             " --trace " + path("t.jsonl") + " --trace-every 1000");
+        ASSERT_EQ(r.code, 0) << r.out;
+        auto t = trace("t.jsonl");
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t.back()["prefs"]["money"], 4990);
+        EXPECT_EQ(t.back()["prefs"]["getUpgradeLevel_0"], 1);
+    }
+}
+
 }  // namespace
