@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,10 +80,31 @@ TEST_F(hardening, BadScriptsAreRefusedBeforeTheRunWithTheirPlace) {
     }
 }
 
-TEST_F(hardening, AScriptThatNeverEndsIsCutAtItsSizeLimit) {
-    const auto r = e2etest::runGame(common() + " --frames 5 --script /dev/zero");
+TEST_F(hardening, AScriptOverItsSizeLimitIsRefused) {
+    write("big.json", std::string((16u << 20) + 1, ' '));
+    const auto r = e2etest::runGame(common() + " --frames 5 --script " + path("big.json"));
     EXPECT_EQ(r.code, 2) << r.out;
     EXPECT_NE(r.out.find("a script is at most"), std::string::npos) << r.out;
+}
+
+// What is not a plain file is no script: a pipe would wait for a writer for ever, a device may
+// never end, and a folder is not malformed JSON.
+TEST_F(hardening, AScriptThatIsNotAPlainFileIsRefused) {
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder");
+    struct Case {
+        std::string script, said;
+    };
+    const Case cases[] = {{path("pipe"), "is not a plain file"},
+                          {"/dev/zero", "is not a plain file"},
+                          {path("folder"), "is a folder, not a file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto run = e2etest::runGame(common() + " --frames 5 --script " + c.script, "timeout 20 ");
+        EXPECT_EQ(run.code, 2) << run.out;
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("malformed"), std::string::npos) << run.out;
+    }
 }
 
 TEST_F(hardening, BadOptionValuesAreRefused) {
