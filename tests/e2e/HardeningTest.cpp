@@ -283,4 +283,24 @@ TEST_F(hardening, NegativeStoredUpgradeLevelsCostCoinsAsLevelZero) {
     }
 }
 
+// A broken file read by several readers, and a template's field error met in each of its copies,
+// are each one line of the log.
+TEST_F(hardening, EachLoadErrorIsLoggedOnce) {
+    copyAssets();
+    write("assets/catalogues/cars.json", R"({"cars": [ , ]})");
+    json tree = json::parse(std::ifstream(dir / "assets/templates/course/Tree.json"));
+    tree["children"][0]["components"][0]["mass"] = "heavy";
+    write("assets/templates/course/Tree.json", tree.dump());
+    write("s.json", R"([{"frame": 5, "click": "PlayButton"}, {"frame": 100, "quit": true}])");
+    const auto r =
+        e2etest::runGame(common() + " --pref isMenuBtClicked=int:1 --script " + path("s.json"), inCopy());
+    const auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = r.out.find(text); at != std::string::npos; at = r.out.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("catalogues/cars.json: $.cars[0]: malformed JSON"), 1u) << r.out;
+    EXPECT_EQ(count("templates/course/Tree.json: $.children[0].components[0].mass"), 1u) << r.out;
+}
+
 }  // namespace
