@@ -119,6 +119,14 @@ bool checkGlyphs(const std::vector<unsigned char>& d, size_t glyf, const std::ve
                 return false;
             }
             const auto contours = static_cast<int16_t>(u16(at));
+            // The atlas packer sizes a glyph's cell from this box: inside out, the cell has a
+            // negative size and the glyph is drawn outside the atlas.
+            const auto xMin = static_cast<int16_t>(u16(at + 2)), yMin = static_cast<int16_t>(u16(at + 4));
+            const auto xMax = static_cast<int16_t>(u16(at + 6)), yMax = static_cast<int16_t>(u16(at + 8));
+            if (xMin > xMax || yMin > yMax) {
+                why = "a glyph's box is inside out";
+                return false;
+            }
             if (contours >= 0) {
                 if (!checkSimpleGlyph(d, at, end, static_cast<size_t>(contours), points[g], why))
                     return false;
