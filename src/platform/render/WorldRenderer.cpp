@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "platform/render/MeshBuilder.h"
@@ -111,19 +112,160 @@ void WorldRenderer::quad(std::vector<Vertex>& out, const Vector3& centre, const 
     out.insert(out.end(), {a, b, cc, a, cc, d});
 }
 
-void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk,
-                         const ShadowMap* shadow, const std::function<void()>& backdrop) {
-    const float aspect = static_cast<float>(w) / static_cast<float>(std::max(1, h));
-    viewProjection = cam.projectionMatrix(aspect) * cam.viewMatrix();
-    planes = frustum(viewProjection);
-    const Quaternion rot = cam.transform().rotation();
-    cameraPosition = cam.transform().position();
-    cameraRight = rot * Vector3::right();
-    cameraUp = rot * Vector3::up();
-    cameraForward = rot * Vector3::forward();
+namespace {
 
-    // The frame's uniforms in every variant this frame may use.
-    shadowed = shadow != nullptr;
+// The generated ground's cache key: its heights and the grid they lie on.
+uint64_t terrainHash(const std::vector<float>& heights, int columns, int rows, const Vector2& size,
+                     float heightScale, const Vector2& textureRepeat) {
+    uint64_t h = hashBytes(1469598103934665603ull, heights.data(), heights.size() * sizeof(float));
+    h = hashValue(hashValue(hashValue(hashValue(h, columns), rows), size), heightScale);
+    return hashValue(h, textureRepeat);
+}
+
+#if RUT_RENDER_HAS_PHYSICS
+const Material& colliderGround() {
+    static const Material m = [] {
+        Material g;
+        g.color = {0.47f, 0.52f, 0.33f, 1};
+        return g;
+    }();
+    return m;
+}
+#endif
+
+}  // namespace
+
+float WorldRenderer::depthOf(const Vector3& p) const {
+    return Vector3::dot(p - cameraPosition, cameraForward);
+}
+
+void WorldRenderer::addMesh(const GpuMesh& mesh, const Matrix4& model, const Material& material,
+                            bool blended) {
+    DrawItem d;
+    d.kind = DrawItem::Kind::Mesh;
+    d.blended = blended;
+    d.depth = blended ? depthOf(model.multiplyPoint(mesh.centre)) : 0;
+    d.mesh = &mesh;
+    d.material = &material;
+    d.model = model;
+    items.push_back(d);
+}
+
+void WorldRenderer::gatherMeshes(const RenderScene& s) {
+    for (MeshRenderer* m : s.meshes) {
+        const GpuMesh* mesh = m->model.empty() ? res_.primitive(m->primitive) : res_.model(m->model);
+        if (!mesh) continue;
+        const Matrix4 mm = worldMatrix(m->transform());
+        if (!visible(*mesh, mm)) continue;
+        addMesh(*mesh, mm, m->material, m->material.transparent || m->material.finalColor().a < 0.999f);
+    }
+}
+
+void WorldRenderer::gatherTerrains(const RenderScene& s) {
+    for (TerrainRenderer* t : s.terrains) {
+        if (!t->valid()) continue;
+        const uint64_t hsh =
+            terrainHash(t->heights, t->columns, t->rows, t->size, t->heightScale, t->textureRepeat);
+        const GpuMesh* mesh = res_.generatedMesh(*t, hsh, [t] {
+            return buildTerrain(t->heights, t->columns, t->rows, t->size, t->heightScale, t->textureRepeat);
+        });
+        if (mesh) addMesh(*mesh, worldMatrix(t->transform()), t->material, false);
+    }
+}
+
+// A terrain collider with no terrain renderer still shows its ground.
+void WorldRenderer::gatherTerrainColliders([[maybe_unused]] const RenderScene& s) {
+#if RUT_RENDER_HAS_PHYSICS
+    static constexpr Vector2 kRepeat{8, 8};
+    for (TerrainCollider* t : s.terrainColliders) {
+        const auto& hs = t->heights();
+        if (t->columns() < 2 || t->rows() < 2 ||
+            hs.size() != static_cast<size_t>(t->columns()) * static_cast<size_t>(t->rows()))
+            continue;
+        const uint64_t hsh = terrainHash(hs, t->columns(), t->rows(), t->size(), t->heightScale(), kRepeat);
+        const GpuMesh* mesh = res_.generatedMesh(*t, hsh, [t] {
+            return buildTerrain(t->heights(), t->columns(), t->rows(), t->size(), t->heightScale(), kRepeat);
+        });
+        if (mesh) addMesh(*mesh, worldMatrix(t->transform()), colliderGround(), false);
+    }
+#endif
+}
+
+void WorldRenderer::gatherRoads(const RenderScene& s) {
+    for (RoadRenderer* r : s.roads) {
+        uint64_t hsh =
+            hashBytes(1469598103934665603ull, r->points.data(), r->points.size() * sizeof(Vector3));
+        hsh = hashValue(hashValue(hashValue(hsh, r->width), r->textureLength), r->lift);
+        const GpuMesh* mesh = res_.generatedMesh(
+            *r, hsh, [r] { return buildRoad(r->points, r->width, r->textureLength, r->lift); });
+        if (mesh) addMesh(*mesh, worldMatrix(r->transform()), r->material, r->material.transparent);
+    }
+}
+
+// Blob shadows lie on the ground, under everything else blended: one batch, drawn first of them.
+void WorldRenderer::gatherGroundShadows(const RenderScene& s, const ShadowMap* shadow) {
+    groundShadowVerts.clear();
+    for (BlobShadow* b : s.shadows) {
+        const Vector3 p = b->transform().position();
+        Vector3 hit, n;
+        if (shadow && castsIntoShadowMap(b->transform())) continue;
+        if (b->maxHeight <= 0 || !groundUnder(s, b->object(), p, b->maxHeight, hit, n)) continue;
+        const float rise = std::max(0.0f, p.y - hit.y);
+        const float fade = 1.0f - std::clamp(rise / b->maxHeight, 0.0f, 1.0f);
+        if (fade <= 0) continue;
+        // A frame on the ground turned with the object's heading.
+        Vector3 fwd = Vector3::projectOnPlane(b->transform().forward(), n).normalized();
+        if (fwd.sqrMagnitude() < 0.5f) fwd = Vector3::projectOnPlane(Vector3::forward(), n).normalized();
+        const Vector3 right = Vector3::cross(n, fwd).normalized();
+        const float half = b->size * 0.5f;
+        // Above the road strips laid over the ground, which the ray does not see.
+        quad(groundShadowVerts, hit + n * 0.09f, right * half, fwd * half, Color{0, 0, 0, b->opacity * fade});
+    }
+    if (groundShadowVerts.empty()) return;
+    DrawItem d;
+    d.kind = DrawItem::Kind::GroundShadows;
+    d.blended = true;
+    d.depth = std::numeric_limits<float>::infinity();
+    items.push_back(d);
+}
+
+void WorldRenderer::gatherParticles(const RenderScene& s) {
+    for (size_t i = 0; i < s.particles.size(); ++i) {
+        if (s.particles[i]->particles().empty()) continue;
+        DrawItem d;
+        d.kind = DrawItem::Kind::Particles;
+        d.blended = true;
+        d.depth = depthOf(s.particles[i]->transform().position());
+        d.source = i;
+        items.push_back(d);
+    }
+}
+
+void WorldRenderer::gatherSprites(const RenderScene& s) {
+    for (size_t i = 0; i < s.sprites.size(); ++i) {
+        DrawItem d;
+        d.kind = DrawItem::Kind::Sprite;
+        d.blended = true;
+        d.depth = depthOf(s.sprites[i]->transform().position());
+        d.source = i;
+        items.push_back(d);
+    }
+}
+
+void WorldRenderer::gatherTexts(const RenderScene& s) {
+    if (!textShows_) return;
+    for (size_t i = 0; i < s.texts.size(); ++i) {
+        if (s.texts[i]->text.empty()) continue;
+        DrawItem d;
+        d.kind = DrawItem::Kind::Text;
+        d.blended = true;
+        d.depth = depthOf(s.texts[i]->transform().position());
+        d.source = i;
+        items.push_back(d);
+    }
+}
+
+void WorldRenderer::setFrameUniforms(const Look& lk, const ShadowMap* shadow) {
     const float time = static_cast<float>(std::fmod(Time::time(), 1000.0));
     for (int i = 0; i < kVariants; ++i) {
         if (!shadowed && (i & kMeshShadowed)) continue;
@@ -150,6 +292,93 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
         gl::BindTexture(GL_TEXTURE_2D, shadow->texture());
     }
     gl::ActiveTexture(GL_TEXTURE0);
+}
+
+// The sky goes between the opaque world and the blended things, which write no depth.
+void WorldRenderer::beginBlended(const std::function<void()>& backdrop) {
+    backdrop();
+    current = nullptr;
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::DepthMask(GL_FALSE);
+}
+
+void WorldRenderer::submit(const RenderScene& s, const DrawItem& d) {
+    // Quads made here face either way; only meshes cull.
+    if (d.kind == DrawItem::Kind::Mesh)
+        gl::Enable(GL_CULL_FACE);
+    else
+        gl::Disable(GL_CULL_FACE);
+    switch (d.kind) {
+        case DrawItem::Kind::Mesh:
+            setMaterial(*d.material, true);
+            drawMesh(*d.mesh, d.model);
+            break;
+        case DrawItem::Kind::GroundShadows:
+            gl::Enable(GL_POLYGON_OFFSET_FILL);
+            gl::PolygonOffset(-1, -2);
+            drawStream(groundShadowVerts, res_.white(), kSoftDot);
+            gl::Disable(GL_POLYGON_OFFSET_FILL);
+            break;
+        case DrawItem::Kind::Particles: {
+            const ParticleSystem& ps = *s.particles[d.source];
+            streamVerts.clear();
+            for (const auto& p : ps.particles()) {
+                const float half = ps.sizeOf(p) * 0.5f;
+                quad(streamVerts, p.position, cameraRight * half, cameraUp * half, ps.colorOf(p));
+            }
+            const bool textured = !ps.sprite.path.empty();
+            drawStream(streamVerts, res_.texture(ps.sprite.path), textured ? kColorTexture : kSoftDot);
+            break;
+        }
+        case DrawItem::Kind::Sprite: {
+            const SpriteRenderer& sp = *s.sprites[d.source];
+            const Transform& t = sp.transform();
+            const Vector3 scale = t.lossyScale();
+            const Vector3 right = sp.faceCamera ? cameraRight : t.right();
+            const Vector3 up = sp.faceCamera ? cameraUp : t.up();
+            streamVerts.clear();
+            quad(streamVerts, t.position(), right * (sp.size.x * 0.5f * std::abs(scale.x)),
+                 up * (sp.size.y * 0.5f * std::abs(scale.y)), sp.color * sp.sprite.color);
+            drawStream(streamVerts, res_.texture(sp.sprite.path), kColorTexture);
+            break;
+        }
+        case DrawItem::Kind::Text:
+            drawTextMesh(*s.texts[d.source]);
+            break;
+    }
+}
+
+void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, const Look& lk,
+                         const ShadowMap* shadow, const std::function<void()>& backdrop) {
+    const float aspect = static_cast<float>(w) / static_cast<float>(std::max(1, h));
+    viewProjection = cam.projectionMatrix(aspect) * cam.viewMatrix();
+    planes = frustum(viewProjection);
+    const Quaternion rot = cam.transform().rotation();
+    cameraPosition = cam.transform().position();
+    cameraRight = rot * Vector3::right();
+    cameraUp = rot * Vector3::up();
+    cameraForward = rot * Vector3::forward();
+    shadowed = shadow != nullptr;
+    setFrameUniforms(lk, shadow);
+
+    items.clear();
+    gatherMeshes(s);
+    gatherTerrains(s);
+    gatherTerrainColliders(s);
+    gatherRoads(s);
+    gatherGroundShadows(s, shadow);
+    gatherParticles(s);
+    gatherSprites(s);
+    gatherTexts(s);
+    // The opaque world keeps its gathering order; blended things go back to front, ties as gathered.
+    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.blended != b.blended) return !a.blended;
+        return a.blended && a.depth > b.depth;
+    });
 
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
@@ -158,169 +387,15 @@ void WorldRenderer::draw(const RenderScene& s, const Camera& cam, int w, int h, 
     gl::CullFace(GL_BACK);
     gl::FrontFace(GL_CW);  // our meshes face along cross(b - a, c - a) in a left-handed world
     gl::Disable(GL_BLEND);
-
-    struct Later {
-        float depth;
-        std::function<void()> draw;
-    };
-    std::vector<Later> transparent;
-    const auto depthOf = [&](const Vector3& p) { return Vector3::dot(p - cameraPosition, cameraForward); };
-
-    for (MeshRenderer* m : s.meshes) {
-        const GpuMesh* mesh = m->model.empty() ? res_.primitive(m->primitive) : res_.model(m->model);
-        if (!mesh) continue;
-        const Matrix4 mm = worldMatrix(m->transform());
-        if (!visible(*mesh, mm)) continue;
-        if (m->material.transparent || m->material.finalColor().a < 0.999f) {
-            Ref<MeshRenderer> ref(m);
-            transparent.push_back({depthOf(mm.multiplyPoint(mesh->centre)), [this, ref, mesh, mm] {
-                                       if (!ref) return;
-                                       gl::Enable(GL_CULL_FACE);
-                                       setMaterial(ref->material, true);
-                                       drawMesh(*mesh, mm);
-                                   }});
-            continue;
+    bool blending = false;
+    for (const DrawItem& d : items) {
+        if (d.blended && !blending) {
+            beginBlended(backdrop);
+            blending = true;
         }
-        setMaterial(m->material, true);
-        drawMesh(*mesh, mm);
+        submit(s, d);
     }
-    for (TerrainRenderer* t : s.terrains) {
-        if (!t->valid()) continue;
-        uint64_t hsh =
-            hashBytes(1469598103934665603ull, t->heights.data(), t->heights.size() * sizeof(float));
-        hsh = hashValue(hashValue(hashValue(hashValue(hsh, t->columns), t->rows), t->size), t->heightScale);
-        hsh = hashValue(hsh, t->textureRepeat);
-        const GpuMesh* mesh = res_.generatedMesh(*t, hsh, [t] {
-            return buildTerrain(t->heights, t->columns, t->rows, t->size, t->heightScale, t->textureRepeat);
-        });
-        if (!mesh) continue;
-        setMaterial(t->material, true);
-        drawMesh(*mesh, worldMatrix(t->transform()));
-    }
-#if RUT_RENDER_HAS_PHYSICS
-    for (TerrainCollider* t : s.terrainColliders) {
-        const auto& hs = t->heights();
-        if (t->columns() < 2 || t->rows() < 2 ||
-            hs.size() != static_cast<size_t>(t->columns()) * static_cast<size_t>(t->rows()))
-            continue;
-        uint64_t hsh = hashBytes(1469598103934665603ull, hs.data(), hs.size() * sizeof(float));
-        hsh = hashValue(hashValue(hashValue(hashValue(hsh, t->columns()), t->rows()), t->size()),
-                        t->heightScale());
-        const GpuMesh* mesh = res_.generatedMesh(*t, hsh, [t] {
-            return buildTerrain(t->heights(), t->columns(), t->rows(), t->size(), t->heightScale(), {8, 8});
-        });
-        if (!mesh) continue;
-        Material ground;
-        ground.color = {0.47f, 0.52f, 0.33f, 1};
-        setMaterial(ground, true);
-        drawMesh(*mesh, worldMatrix(t->transform()));
-    }
-#endif
-    for (RoadRenderer* r : s.roads) {
-        uint64_t hsh =
-            hashBytes(1469598103934665603ull, r->points.data(), r->points.size() * sizeof(Vector3));
-        hsh = hashValue(hashValue(hashValue(hsh, r->width), r->textureLength), r->lift);
-        const GpuMesh* mesh = res_.generatedMesh(
-            *r, hsh, [r] { return buildRoad(r->points, r->width, r->textureLength, r->lift); });
-        if (!mesh) continue;
-        const Matrix4 mm = worldMatrix(r->transform());
-        if (r->material.transparent) {
-            Ref<RoadRenderer> ref(r);
-            transparent.push_back({depthOf(mm.multiplyPoint(mesh->centre)), [this, ref, mesh, mm] {
-                                       if (!ref) return;
-                                       gl::Enable(GL_CULL_FACE);
-                                       setMaterial(ref->material, true);
-                                       drawMesh(*mesh, mm);
-                                   }});
-            continue;
-        }
-        setMaterial(r->material, true);
-        drawMesh(*mesh, mm);
-    }
-
-    backdrop();
-    current = nullptr;
-    gl::ActiveTexture(GL_TEXTURE0);
-    gl::Enable(GL_DEPTH_TEST);
-    gl::DepthFunc(GL_LEQUAL);
-
-    // Blended things: no depth writes, back to front.
-    gl::Enable(GL_BLEND);
-    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl::DepthMask(GL_FALSE);
-
-    // Shadows first: they lie on the ground, under everything else blended.
-    std::vector<Vertex> shadowVerts;
-    for (BlobShadow* b : s.shadows) {
-        const Vector3 p = b->transform().position();
-        Vector3 hit, n;
-        if (shadow && castsIntoShadowMap(b->transform())) continue;
-        if (b->maxHeight <= 0 || !groundUnder(s, b->object(), p, b->maxHeight, hit, n)) continue;
-        const float rise = std::max(0.0f, p.y - hit.y);
-        const float fade = 1.0f - std::clamp(rise / b->maxHeight, 0.0f, 1.0f);
-        if (fade <= 0) continue;
-        // A frame on the ground turned with the object's heading.
-        Vector3 fwd = Vector3::projectOnPlane(b->transform().forward(), n).normalized();
-        if (fwd.sqrMagnitude() < 0.5f) fwd = Vector3::projectOnPlane(Vector3::forward(), n).normalized();
-        const Vector3 right = Vector3::cross(n, fwd).normalized();
-        const float half = b->size * 0.5f;
-        // Above the road strips laid over the ground, which the ray does not see.
-        quad(shadowVerts, hit + n * 0.09f, right * half, fwd * half, Color{0, 0, 0, b->opacity * fade});
-    }
-    if (!shadowVerts.empty()) {
-        gl::Enable(GL_POLYGON_OFFSET_FILL);
-        gl::PolygonOffset(-1, -2);
-        gl::Disable(GL_CULL_FACE);
-        drawStream(shadowVerts, res_.white(), kSoftDot);
-        gl::Disable(GL_POLYGON_OFFSET_FILL);
-    }
-
-    for (ParticleSystem* ps : s.particles) {
-        if (ps->particles().empty()) continue;
-        Ref<ParticleSystem> ref(ps);
-        transparent.push_back(
-            {depthOf(ps->transform().position()), [this, ref] {
-                 if (!ref) return;
-                 std::vector<Vertex> v;
-                 v.reserve(ref->particles().size() * 6);
-                 for (const auto& p : ref->particles()) {
-                     const float half = ref->sizeOf(p) * 0.5f;
-                     quad(v, p.position, cameraRight * half, cameraUp * half, ref->colorOf(p));
-                 }
-                 const bool textured = !ref->sprite.path.empty();
-                 drawStream(v, res_.texture(ref->sprite.path), textured ? kColorTexture : kSoftDot);
-             }});
-    }
-    for (SpriteRenderer* sp : s.sprites) {
-        Ref<SpriteRenderer> ref(sp);
-        transparent.push_back({depthOf(sp->transform().position()), [this, ref] {
-                                   if (!ref) return;
-                                   const Transform& t = ref->transform();
-                                   const Vector3 scale = t.lossyScale();
-                                   const Vector3 right = ref->faceCamera ? cameraRight : t.right();
-                                   const Vector3 up = ref->faceCamera ? cameraUp : t.up();
-                                   std::vector<Vertex> v;
-                                   quad(v, t.position(), right * (ref->size.x * 0.5f * std::abs(scale.x)),
-                                        up * (ref->size.y * 0.5f * std::abs(scale.y)),
-                                        ref->color * ref->sprite.color);
-                                   drawStream(v, res_.texture(ref->sprite.path), kColorTexture);
-                               }});
-    }
-    for (TextMesh* tm : s.texts) {
-        if (tm->text.empty() || !textShows_) continue;
-        Ref<TextMesh> ref(tm);
-        transparent.push_back({depthOf(tm->transform().position()), [this, ref] {
-                                   if (!ref) return;
-                                   drawTextMesh(*ref);
-                               }});
-    }
-    std::stable_sort(transparent.begin(), transparent.end(),
-                     [](const Later& a, const Later& b) { return a.depth > b.depth; });
-    // Quads made here face either way; only meshes cull.
-    for (const Later& l : transparent) {
-        gl::Disable(GL_CULL_FACE);
-        l.draw();
-    }
+    if (!blending) beginBlended(backdrop);
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_DEPTH_TEST);
     gl::Disable(GL_CULL_FACE);

@@ -29,6 +29,32 @@ public:
               const std::function<void()>& backdrop);
 
 private:
+    // One thing to draw this frame, as plain data: gathered per renderer kind, sorted once (the opaque
+    // world in gathering order, then blended things back to front) and submitted in one loop.
+    struct DrawItem {
+        enum class Kind : uint8_t { Mesh, GroundShadows, Particles, Sprite, Text };
+        Kind kind = Kind::Mesh;
+        bool blended = false;
+        float depth = 0;  // along the view, for blended things
+        const GpuMesh* mesh = nullptr;
+        const Material* material = nullptr;
+        Matrix4 model;
+        size_t source = 0;  // the particle system's, sprite's or text's place in the scene's list
+    };
+    void gatherMeshes(const RenderScene& s);
+    void gatherTerrains(const RenderScene& s);
+    void gatherTerrainColliders(const RenderScene& s);
+    void gatherRoads(const RenderScene& s);
+    void gatherGroundShadows(const RenderScene& s, const ShadowMap* shadow);
+    void gatherParticles(const RenderScene& s);
+    void gatherSprites(const RenderScene& s);
+    void gatherTexts(const RenderScene& s);
+    void addMesh(const GpuMesh& mesh, const Matrix4& model, const Material& material, bool blended);
+    float depthOf(const Vector3& p) const;
+    void setFrameUniforms(const Look& lk, const ShadowMap* shadow);
+    void beginBlended(const std::function<void()>& backdrop);
+    void submit(const RenderScene& s, const DrawItem& d);
+
     void setMaterial(const Material& m, bool lit);
     void setModel(const Matrix4& model);
     void drawMesh(const GpuMesh& mesh, const Matrix4& model);
@@ -41,6 +67,10 @@ private:
     void drawTextMesh(const TextMesh& tm);
     // A blob under an object whose own meshes cast into the shadow map would shadow it twice.
     static bool castsIntoShadowMap(const Transform& t);
+
+    // Kept between frames so a frame allocates nothing once they have grown.
+    std::vector<DrawItem> items;
+    std::vector<Vertex> groundShadowVerts, streamVerts;
 
     RenderResources& res_;
     FontLibrary& fonts_;
