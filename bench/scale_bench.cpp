@@ -5,13 +5,13 @@
 // RUT_SCALE_MAX caps N, for timing a build that cannot finish the largest in reasonable time.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "game/GameTypes.h"
@@ -33,8 +33,8 @@ void writeForest(const fs::path& file, int trees) {
     const int side = 320;
     for (int i = 0; i < trees; ++i) {
         out << (i ? "," : "") << "{\"name\": \"Tree" << i
-            << "\", \"template\": \"templates/course/Tree.json\", \"position\": [" << (i % side) * 5 << ", 0, "
-            << (i / side) * 5 << "]}";
+            << "\", \"template\": \"templates/course/Tree.json\", \"position\": [" << (i % side) * 5
+            << ", 0, " << (i / side) * 5 << "]}";
     }
     out << "]}";
 }
@@ -50,9 +50,7 @@ void BM_ForestLoadUnload(benchmark::State& state) {
     const fs::path dir = fs::temp_directory_path() / ("ruttrack-scale-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     rut::Assets::mount("scalebench", dir);
-    {
-        std::ofstream(dir / "Empty.json") << "{\"objects\": []}";
-    }
+    { std::ofstream(dir / "Empty.json") << "{\"objects\": []}"; }
     int maxTrees = 100000;
     if (const char* cap = std::getenv("RUT_SCALE_MAX")) maxTrees = std::atoi(cap);
     std::vector<int> sizes;
