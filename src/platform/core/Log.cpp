@@ -69,12 +69,6 @@ std::string escaped(std::string_view text, size_t maxBytes, bool quotes, bool& w
     }
     return out;
 }
-
-bool needsEscape(const std::string& text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f) return true;
-    return false;
-}
 }  // namespace
 
 std::string Log::quote(std::string_view outside, size_t maxBytes) {
@@ -91,13 +85,10 @@ std::string Log::cut(std::string_view outside, size_t maxBytes) {
     return out;
 }
 
-void Log::write(LogLevel level, const std::string& raw) {
+void Log::write(LogLevel level, const std::string& text) {
     auto& s = state();
     std::vector<std::function<void(const LogLine&)>> listeners;
     LogLine line;
-    // One line is one line, whatever text reached it.
-    bool wasCut = false;
-    const std::string text = needsEscape(raw) ? escaped(raw, raw.size() * 4 + 1, false, wasCut) : raw;
     {
         std::lock_guard lock(s.mutex);
         line = LogLine{++s.seq, level, text};

@@ -413,16 +413,21 @@ bool isIconCodepoint(int cp) { return cp >= 0xE000 && cp <= 0xF8FF; }
 std::unique_ptr<GlyphAtlas> bakeAtlas(const FontFace& face, int pixelSize) {
     auto atlas = std::make_unique<GlyphAtlas>();
     atlas->pixelSize = pixelSize;
-    std::vector<int> extras(std::begin(kExtraCodepoints), std::end(kExtraCodepoints));
     const int ascii = 126 - 32 + 1, latin = 383 - 160 + 1;
-    const int count = ascii + latin + static_cast<int>(extras.size());
-    std::vector<stbtt_packedchar> asciiChars(static_cast<size_t>(ascii)),
-        latinChars(static_cast<size_t>(latin)), extraChars(extras.size());
-    stbtt_pack_range ranges[3]{};
+    const int count = ascii + latin + static_cast<int>(std::size(kExtraCodepoints));
+    // Only what the face has (and the space): the packer shares one cell among the code points a
+    // face lacks, and indexes that cell across ranges, out of bounds for a face missing many.
+    std::vector<int> wanted;
+    const auto want = [&](int cp) {
+        if (cp == ' ' || face.hasGlyph(cp)) wanted.push_back(cp);
+    };
+    for (int cp = 32; cp < 32 + ascii; ++cp) want(cp);
+    for (int cp = 160; cp < 160 + latin; ++cp) want(cp);
+    for (int cp : kExtraCodepoints) want(cp);
+    std::vector<stbtt_packedchar> chars(wanted.size());
+    stbtt_pack_range ranges[1]{};
     const float size = STBTT_POINT_SIZE(static_cast<float>(pixelSize));
-    ranges[0] = {size, 32, nullptr, ascii, asciiChars.data(), 0, 0};
-    ranges[1] = {size, 160, nullptr, latin, latinChars.data(), 0, 0};
-    ranges[2] = {size, 0, extras.data(), static_cast<int>(extras.size()), extraChars.data(), 0, 0};
+    ranges[0] = {size, 0, wanted.data(), static_cast<int>(wanted.size()), chars.data(), 0, 0};
 
     // A first guess from the glyphs' typical cell, grown until everything fits.
     const double cell = (pixelSize * 0.75 + 2) * (pixelSize * 1.25 + 2);
@@ -433,25 +438,22 @@ std::unique_ptr<GlyphAtlas> bakeAtlas(const FontFace& face, int pixelSize) {
         atlas->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
         stbtt_pack_context pc;
         if (!stbtt_PackBegin(&pc, atlas->pixels.data(), w, h, 0, 1, nullptr)) break;
-        const int ok = stbtt_PackFontRanges(&pc, face.data().data(), 0, ranges, 3);
+        const int ok = stbtt_PackFontRanges(&pc, face.data().data(), 0, ranges, 1);
         stbtt_PackEnd(&pc);
         if (!ok) continue;
         atlas->width = w;
         atlas->height = h;
-        const auto add = [&](int cp, const stbtt_packedchar& c) {
-            if (!face.hasGlyph(cp) && cp != ' ') return;
-            atlas->glyphs[cp] = {c.xoff,
-                                 c.yoff,
-                                 c.xoff2,
-                                 c.yoff2,
-                                 static_cast<float>(c.x0) / static_cast<float>(w),
-                                 static_cast<float>(c.y0) / static_cast<float>(h),
-                                 static_cast<float>(c.x1) / static_cast<float>(w),
-                                 static_cast<float>(c.y1) / static_cast<float>(h)};
-        };
-        for (int i = 0; i < ascii; ++i) add(32 + i, asciiChars[static_cast<size_t>(i)]);
-        for (int i = 0; i < latin; ++i) add(160 + i, latinChars[static_cast<size_t>(i)]);
-        for (size_t i = 0; i < extras.size(); ++i) add(extras[i], extraChars[i]);
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const stbtt_packedchar& c = chars[i];
+            atlas->glyphs[wanted[i]] = {c.xoff,
+                                        c.yoff,
+                                        c.xoff2,
+                                        c.yoff2,
+                                        static_cast<float>(c.x0) / static_cast<float>(w),
+                                        static_cast<float>(c.y0) / static_cast<float>(h),
+                                        static_cast<float>(c.x1) / static_cast<float>(w),
+                                        static_cast<float>(c.y1) / static_cast<float>(h)};
+        }
         return atlas;
     }
     Log::error("Cannot bake a glyph atlas at " + std::to_string(pixelSize) + " px");

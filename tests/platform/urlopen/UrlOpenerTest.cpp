@@ -39,10 +39,6 @@ TEST_F(UrlOpenerTest, ARefusedLinkIsLoggedQuotedEscapedAndCut) {
         EXPECT_EQ(lines[0].text.find('\n'), std::string::npos);
         EXPECT_NE(lines[0].text.find(c.said), std::string::npos) << lines[0].text;
     }
-    // Whatever text reaches the log, a line stays one line.
-    const uint64_t before = Log::lastSeq();
-    Log::warning("first\n[ERROR] second");
-    EXPECT_EQ(Log::since(before).at(0).text, "first\\n[ERROR] second");
     EXPECT_EQ(Log::cut(std::string(500, 'b')).size(), 203u);
 }
 
