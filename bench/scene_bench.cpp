@@ -21,6 +21,12 @@ namespace {
 
 const char* kLevel = "scenes/Level8.json";  // the largest: its rival's clip is 400 KB
 
+// The parse bench runs first and reads through the asset root too, so it is set before any bench.
+[[maybe_unused]] const bool kRootSet = [] {
+    rut::Assets::setRoot(RUT_ASSETS_DIR);
+    return true;
+}();
+
 struct World {
     std::unique_ptr<rut::Store> store = rut::Store::openInMemory();
     std::shared_ptr<rut::JsonSceneSource> source = std::make_shared<rut::JsonSceneSource>();
@@ -47,7 +53,7 @@ double parseOnce() {
     auto t0 = clk::now();
     std::string text, why;
     rut::Assets::readText(kLevel, text, why);
-    auto doc = nlohmann::json::parse(text);
+    auto doc = nlohmann::json::parse(text, nullptr, false);
     benchmark::DoNotOptimize(doc);
     return std::chrono::duration<double>(clk::now() - t0).count();
 }

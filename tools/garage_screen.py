@@ -132,8 +132,11 @@ def upgrade_button(name, my_id, title, x, others, prices=None):
     return node(name, comps, kids)
 
 
-def bottom_panel(name, children, active=False):
-    return node(name, [rect((0, 0), (0, 720), (0, 0), (1, 0), (0.5, 0)), image(PANEL)], children, active=active)
+def bottom_panel(name, children, close, active=False):
+    # Modal: while it is open the screen above it takes no taps (the showroom drag still turns the
+    # car there); Escape presses `close`.
+    return node(name, [rect((0, 0), (0, 720), (0, 0), (1, 0), (0.5, 0)), image(PANEL),
+                       {"type": "ModalPanel", "closeButton": close}], children, active=active)
 
 
 def garage():
@@ -151,7 +154,8 @@ def garage():
              [node("MenuCarPoint", [])]),
         node("MarketShowroom", [{"type": "MarketWorld", "isForMenu": False, "ALLCARS": "MarketShowroom"}],
              [node("MarketCarPoint", [])], active=False),
-        node("ShowroomRig", [], [
+        # Beside the home screen's column of controls in landscape, the picture slides to the open side.
+        node("ShowroomRig", [{"type": "ShowroomFraming", "column": "MainPanel"}], [
             {"name": "ShowroomCamera", "template": "templates/cameras/MenuCamera.json",
              "position": [0, 0, 0], "rotation": [14, 215, 0]},
             # Where the rig goes in the wheel shop: beside a front wheel, level with it.
@@ -199,7 +203,7 @@ def garage():
         node("RewardedBuyBadge", [rect((300, 190), (170, 70)), image("#d8452b", raycast=False)],
              [label("RewardedBuyBadgeLabel", "WATCH AD", 30)], active=False),
         button("MenuButton", (-300, 120), (300, 150), GREY, "BACK", "MarketController.OpenMenu"),
-    ])
+    ], "MenuButton")
     # The panel's own children sit from its bottom edge.
     for child in market["children"]:
         if child["name"] in ("MarketVariantRow", "BuyButton", "AlreadyOwned", "RewardedBuyBadge", "MenuButton"):
@@ -220,7 +224,7 @@ def garage():
         node("WheelInUse", [rect((130, 120), (420, 150)), image(GREY)], [label("WheelInUseLabel", "IN USE", 52)],
              active=False),
         button("WheelShopCloseButton", (-300, 120), (300, 150), GREY, "BACK", "MarketController.OpenMenu"),
-    ])
+    ], "WheelShopCloseButton")
     for child in wheels["children"]:
         if child["name"] in ("BuyWheelButton", "UseWheelButton", "WheelInUse", "WheelShopCloseButton"):
             r = child["components"][0]

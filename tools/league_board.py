@@ -258,6 +258,8 @@ def board(rows):
              "aislots": ["LeagueRow%d" % i for i in range(rows)], "myslot": "LeagueMyRow", "myScore": "MyCups"},
             {"type": "LeagueScreen", "board": "LeaguePanel", "joinHint": "LeagueJoinHint"},
             {"type": "GG_LeagueAreaOpener", "id": "league_area_silver", "requiredLeagueIndex": 1},
+            # The board covers the home screen and takes every tap while open; Escape is BACK.
+            {"type": "ModalPanel", "closeButton": "LeagueCloseButton"},
         ],
         "children": [
             {"name": "LeagueViewport",

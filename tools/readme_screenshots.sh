@@ -4,7 +4,9 @@
 # with the cross-promotion tile, a rewarded test ad and the banner after a failed run, then the
 # garage's and the eight levels' pictures through their own scripts. Each picture is one window run
 # driven by a script of taps (the debug key P wins a level at once), so it needs a display:
-#   xvfb-run -a -s "-screen 0 1280x1024x24" tools/readme_screenshots.sh [path/to/ruttrack]
+#   xvfb-run -a -s "-screen 0 1280x1024x24" tools/readme_screenshots.sh [path/to/ruttrack] [shapes]
+# The home screen and a level at a tall phone's and a landscape window's size come first; with
+# "shapes" only those are taken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BIN=${1:-build/release/src/app/ruttrack}
@@ -23,6 +25,15 @@ shot() {
   shrink "$out"
   echo "wrote $out"
 }
+
+# The window shapes: a 19.5:9 phone and landscape, home with the banner and a level in play.
+for size in 540x1170 1280x720; do
+  shot "home_$size" "docs/shapes/home_$size.png" 300 '[]' --size "$size" --pref isMenuBtClicked=int:1 \
+    --pref money=int:1500
+  shot "level_$size" "docs/shapes/level_$size.png" 300 '[{"frame": 12, "click": "TapToStartButton"},
+    {"frame": 20, "keyDown": "Up"}]' --size "$size"
+done
+[ "${2:-}" = shapes ] && exit 0
 
 shot level docs/level.png 1700 '[]' --autopilot --pref scene=int:0 --pref gamelevel=int:1
 shot win docs/win.png 220 '[{"frame": 12, "click": "TapToStartButton"}, {"frame": 100, "key": "P"}]'

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/Autopilot.h"
+#include "app/DisplaySettings.h"
 #include "app/RivalRecorder.h"
 #include "app/Script.h"
 #include "app/TestAdOverlay.h"
@@ -22,11 +23,13 @@
 #include "platform/data/Assets.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/scene/AppLifecycle.h"
 #include "platform/sdk/AnalyticsSdk.h"
 #include "platform/sdk/SandboxAdMediation.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/UISystem.h"
 #include "services/ServicesBootstrap.h"
+#include "ui/PauseMenu.h"
 
 namespace {
 
@@ -97,6 +100,7 @@ bool GameApp::start(std::string& error) {
         }
     }
     store_->commit();
+    DisplaySettings::apply(options_, *store_);
 
     rut::Assets::setRoot(findAssets());
     std::vector<rut::SceneInfo> build;
@@ -109,6 +113,7 @@ bool GameApp::start(std::string& error) {
     rut::Audio::reset();
     rut::Input::setDebugKeys(options_.headless || options_.debugKeys);
 
+    rut::AppLifecycle::reset();
     engine_ = std::make_unique<rut::Engine>();
     engine_->setBuildList(build);
     engine_->setSceneSource(std::make_shared<rut::JsonSceneSource>());
@@ -131,6 +136,7 @@ bool GameApp::start(std::string& error) {
     }
     Pelicorn::ServicesBootstrap::AfterFirstScene();
     TestAdOverlay::create(adSdk_);
+    PauseMenu::create();
     return true;
 }
 

@@ -84,6 +84,9 @@ std::string usageText() {
   --pref KEY=int:N     store a value before the run (also KEY=float:X, KEY=str:TEXT); repeatable
   --seed N             seed of the random source (default 1)
   --size WxH           window size (default 540x960)
+  --safe-area T,R,B,L  window pixels kept clear at the top, right, bottom and left (a notch, a
+                       home bar); stored, 0,0,0,0 clears it
+  --fullscreen         start fullscreen (stored; F11 or Alt+Enter toggles it)
   --screenshot FILE    draw in the window with fixed frame steps, write frame --at-frame as PNG, quit
   --at-frame N         the frame the screenshot shows (default 1)
   --sequence N         with --screenshot: N frames from --at-frame on, each written as FILE with
@@ -97,8 +100,23 @@ std::string usageText() {
 Script actions, each with "frame": N or "at": SECONDS and one of:
   {"key": "P"}  {"keyDown": "Space"}  {"keyUp": "Space"}  {"click": "NAME"}
   {"pointerDown": P}  {"pointerMove": P}  {"pointerUp": P}   (P is "NAME" or [x, y] window pixels)
-  {"text": "typed text"}  {"quit": true}
+  {"text": "typed text"}  {"focus": false}  {"focus": true}  {"quit": true}
 )";
+}
+
+bool parseSafeArea(const std::string& text, float out[4]) {
+    size_t start = 0;
+    for (int k = 0; k < 4; ++k) {
+        const size_t comma = text.find(',', start);
+        if ((k < 3) == (comma == std::string::npos)) return false;
+        const std::string part =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        double d = 0;
+        if (!toDouble(part, d) || !(d >= 0 && d <= 4096)) return false;
+        out[k] = static_cast<float>(d);
+        start = comma + 1;
+    }
+    return true;
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -200,6 +218,16 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             }
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
+        } else if (a == "--safe-area") {
+            if (!need(i, a, v)) return false;
+            float insets[4];
+            if (!parseSafeArea(v, insets)) {
+                error = "--safe-area takes TOP,RIGHT,BOTTOM,LEFT in pixels (0 to 4096 each), got '" + v + "'";
+                return false;
+            }
+            o.safeArea = v;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
         } else if (a == "--screenshot") {
             if (!need(i, a, v)) return false;
             if (v.empty()) {

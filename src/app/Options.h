@@ -31,10 +31,16 @@ struct Options {
     unsigned long long seed = 1;
     int width = 540;  // window size; headless runs lay the UI out for it too
     int height = 960;
+    // Window pixels kept clear at the top, right, bottom and left (a notch, a home bar); stored.
+    std::optional<std::string> safeArea;
+    bool fullscreen = false;  // start fullscreen (and store it)
     std::string screenshotFile;
     long long atFrame = 1;
     long long sequence = 0;  // frames written from atFrame on; 0: the one screenshot
 };
+
+// "TOP,RIGHT,BOTTOM,LEFT" in window pixels, each from 0 to 4096; false for anything else.
+bool parseSafeArea(const std::string& text, float out[4]);
 
 // Parses the command line; false with `error` naming the bad argument.
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);

@@ -8,6 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/data/JsonText.h"
+#include "platform/scene/AppLifecycle.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/UISystem.h"
 
@@ -47,8 +48,9 @@ bool parseScript(const std::string& text, int fps, std::vector<ScriptAction>& ou
         return false;
     }
     out.clear();
-    static const std::vector<std::string> kActions = {
-        "key", "keyDown", "keyUp", "click", "pointerDown", "pointerMove", "pointerUp", "text", "quit"};
+    static const std::vector<std::string> kActions = {"key",         "keyDown",     "keyUp",     "click",
+                                                      "pointerDown", "pointerMove", "pointerUp", "text",
+                                                      "focus",       "quit"};
     for (size_t i = 0; i < doc.size(); ++i) {
         const json& e = doc[i];
         std::string at = "action " + std::to_string(i) + ": ";
@@ -132,6 +134,13 @@ bool parseScript(const std::string& text, int fps, std::vector<ScriptAction>& ou
                 return false;
             }
             a.text = v.get<std::string>();
+        } else if (actionKey == "focus") {
+            a.kind = ScriptAction::Kind::Focus;
+            if (!v.is_boolean()) {
+                error = at + "\"focus\" takes true or false";
+                return false;
+            }
+            a.focused = v.get<bool>();
         } else {
             a.kind = ScriptAction::Kind::Quit;
             if (!v.is_boolean() || !v.get<bool>()) {
@@ -243,6 +252,10 @@ bool ScriptRunner::apply(long long frame) {
                 break;
             case ScriptAction::Kind::Text:
                 rut::UISystem::typeText(a.text);
+                break;
+            case ScriptAction::Kind::Focus:
+                // As the window's focus events do: the platform's notice, not the game's own pause.
+                rut::AppLifecycle::setFocused(a.focused);
                 break;
             case ScriptAction::Kind::Quit:
                 quit = true;

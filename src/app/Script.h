@@ -7,7 +7,7 @@
 
 // A timed input action of a headless run.
 struct ScriptAction {
-    enum class Kind { Key, KeyDown, KeyUp, Click, PointerDown, PointerMove, PointerUp, Text, Quit };
+    enum class Kind { Key, KeyDown, KeyUp, Click, PointerDown, PointerMove, PointerUp, Text, Focus, Quit };
     Kind kind = Kind::Quit;
     long long frame = 0;
     rut::Key key = rut::Key::None;
@@ -15,7 +15,8 @@ struct ScriptAction {
     bool hasPoint = false;
     rut::Vector2 point;  // window pixels
     std::string text;
-    size_t index = 0;  // position in the file, for messages
+    bool focused = true;  // for focus actions
+    size_t index = 0;     // position in the file, for messages
 };
 
 // A script longer than this is not a hand-written one; reading stops there.

@@ -4,6 +4,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
 
 namespace rut {
 class SandboxAdMediation;
@@ -28,9 +29,11 @@ public:
 private:
     void build();
     void closeClicked();
+    void placeBanner(bool shown);
 
     static inline rut::Ref<TestAdOverlay> instance_;
     std::shared_ptr<rut::SandboxAdMediation> sdk_;
     rut::Ref<rut::SceneObject> ad_, banner_;
+    rut::Ref<rut::RectTransform> safe_;
     rut::Ref<rut::Text> countdown_, title_, note_, closeLabel_;
 };

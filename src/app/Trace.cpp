@@ -1,8 +1,10 @@
 #include "app/Trace.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "app/TestAdOverlay.h"
 #include "course/AINameTracker.h"
@@ -13,15 +15,18 @@
 #include "platform/core/Log.h"
 #include "platform/data/JsonText.h"
 #include "platform/net/UrlOpener.h"
+#include "platform/render/TextFit.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/UISystem.h"
 #include "services/AdsManager.h"
 #include "services/CPButton.h"
 #include "services/Tallowin.h"
 #include "services/TallowinSettings.h"
 #include "ui/CountUp.h"
+#include "ui/PauseMenu.h"
 #include "ui/RemoteBundleInitializer.h"
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
@@ -30,17 +35,92 @@ using nlohmann::json;
 
 namespace {
 
-// What a tap on the button would do: nothing when it, or a canvas group above it, says no.
-bool buttonTakesTaps(const rut::Button& b) {
-    return b.interactable && b.enabled() && rut::groupInteractable(b.object());
+// The component that takes the object's presses, if any: a button, a slider, a field, the wheel.
+rut::Component* pointerHandlerOf(const rut::SceneObject& o) {
+    for (auto& c : o.components())
+        if (c->enabled() && dynamic_cast<rut::PointerHandler*>(c.get())) return c.get();
+    return nullptr;
+}
+
+// What a tap on the control would do: nothing when it, or a canvas group above it, says no, or when
+// a tap on its centre would land on something else (a modal panel, the banner, another control).
+bool takesTaps(const rut::Component& handler, const rut::HitTester& taps) {
+    if (auto* b = dynamic_cast<const rut::Button*>(&handler); b && !b->interactable) return false;
+    if (!handler.enabled() || !rut::groupInteractable(handler.object())) return false;
+    rut::Vector2 centre;
+    return rut::UISystem::screenCenterOf(handler.object(), centre) && taps.handler(centre) == &handler;
+}
+
+// The nearest control above a control, for telling its own parts from a neighbour.
+const rut::SceneObject* enclosingControl(const rut::SceneObject& o) {
+    for (const rut::Transform* t = o.transform().parent(); t; t = t->parent())
+        if (pointerHandlerOf(t->object())) return &t->object();
+    return nullptr;
+}
+
+double tenth(float v) { return std::round(static_cast<double>(v) * 10.0) / 10.0; }
+
+// The object's drawn rectangle in window pixels, origin top left.
+json screenRect(const rut::RectTransform& rt, const rut::Canvas& c) {
+    const rut::Rect r = rt.worldRect();
+    const rut::Vector2 tl = c.toScreen({r.x, r.y + r.height});
+    const float s = c.scaleFactor();
+    return {tenth(tl.x), tenth(tl.y), tenth(r.width * s), tenth(r.height * s)};
+}
+
+// Whether a text's lines run past its box, laid out as the renderer lays it out. The faces load on
+// first use; where they cannot, nothing is said.
+class OverflowMeter {
+public:
+    bool overflows(const rut::Text& t, const rut::RectTransform& rt, const rut::Canvas& c) {
+        if (!loaded_) {
+            loaded_ = true;
+            std::string why;
+            usable_ = fonts_.load(why);
+        }
+        if (!usable_ || t.text.empty()) return false;
+        const rut::Rect r = rt.worldRect();
+        const rut::Rect own = rt.rect();
+        const float s = c.scaleFactor();
+        const float unit = s * (own.height > 0 ? r.height / own.height : 1.0f);
+        const rut::Vector2 tl = c.toScreen({r.x, r.y + r.height});
+        const float w = r.width * s, h = r.height * s;
+        std::string key = t.text;
+        for (float v : {w, h, unit, t.fontSize}) key += '|' + std::to_string(std::lround(v * 100));
+        key += '|' + std::to_string(static_cast<int>(t.alignment)) + (t.wrap ? "w" : "") +
+               (rut::isButtonLabel(t) ? "b" : "");
+        if (auto it = seen_.find(key); it != seen_.end()) return it->second;
+        const bool over = rut::fitText(t, tl.x, tl.y, tl.x + w, tl.y + h, unit, fonts_, true).overflow;
+        if (seen_.size() > 4096) seen_.clear();
+        seen_.emplace(std::move(key), over);
+        return over;
+    }
+
+private:
+    rut::FontLibrary fonts_;
+    bool loaded_ = false, usable_ = false;
+    std::unordered_map<std::string, bool> seen_;
+};
+
+OverflowMeter& overflowMeter() {
+    static OverflowMeter m;
+    return m;
 }
 
 json uiState() {
     json ui = json::object();
+    const rut::HitTester taps;
     rut::Engine::current().forEachObject([&](rut::SceneObject& o) {
-        if (!o.activeInHierarchy() || !o.getComponent<rut::RectTransform>()) return;
+        auto* rt = o.getComponent<rut::RectTransform>();
+        if (!o.activeInHierarchy() || !rt) return;
         json e = json::object();
-        if (auto* t = o.getComponent<rut::Text>()) e["text"] = t->text;
+        rut::Canvas* canvas = rut::UISystem::isVisibleUI(o) ? rut::canvasOf(o) : nullptr;
+        if (canvas) e["rect"] = screenRect(*rt, *canvas);
+        if (auto* t = o.getComponent<rut::Text>()) {
+            e["text"] = t->text;
+            if (canvas && t->isActiveAndEnabled() && overflowMeter().overflows(*t, *rt, *canvas))
+                e["overflow"] = true;
+        }
         // A figure counting up reports its true value; what the screen shows meanwhile is "shown".
         if (auto* c = o.getComponent<CountUp>(); c && c->counting()) {
             e["shown"] = e["text"];
@@ -50,12 +130,31 @@ json uiState() {
         if (auto* img = o.getComponent<rut::Image>(); img && img->type == rut::ImageType::Filled)
             e["fill"] = img->fillAmount;
         if (auto* s = o.getComponent<rut::Slider>()) e["value"] = s->value;
-        if (auto* b = o.getComponent<rut::Button>()) e["interactable"] = buttonTakesTaps(*b);
+        if (rut::Component* h = pointerHandlerOf(o)) {
+            e["interactable"] = takesTaps(*h, taps);
+            if (const rut::SceneObject* outer = enclosingControl(o)) e["within"] = outer->name;
+        }
         std::string key = o.name;
         for (int n = 2; ui.contains(key); ++n) key = o.name + "#" + std::to_string(n);
         ui[key] = e;
     });
     return ui;
+}
+
+// The window's size, its safe-area insets and the content area the screens lay out in, all in
+// window pixels ([top, right, bottom, left] for insets, [x, y, w, h] for areas).
+json screenState() {
+    const rut::ScreenInsets sa = rut::Screen::safeArea(), in = rut::Screen::contentInsets();
+    const float w = static_cast<float>(rut::Screen::width()), h = static_cast<float>(rut::Screen::height());
+    bool top = false;
+    const float strip = rut::Screen::reservedStrip(top);
+    json j = {
+        {"size", {rut::Screen::width(), rut::Screen::height()}},
+        {"safeArea", {tenth(sa.top), tenth(sa.right), tenth(sa.bottom), tenth(sa.left)}},
+        {"content",
+         {tenth(in.left), tenth(in.top), tenth(w - in.left - in.right), tenth(h - in.top - in.bottom)}}};
+    if (strip > 0) j["strip"] = {{"side", top ? "top" : "bottom"}, {"height", tenth(strip)}};
+    return j;
 }
 
 // The open league board: its league, the player's cups, place and whether the row shows yet, and
@@ -157,6 +256,8 @@ std::string TraceWriter::line(bool final) {
         std::visit([&](auto& v) { prefs[entry.key] = v; }, entry.value);
     }
     j["prefs"] = prefs;
+    j["paused"] = PauseMenu::paused();
+    j["screen"] = screenState();
     j["ui"] = uiState();
     CarManager* cm = CarManager::Instance.get();
     if (cm && cm->myCar && cm->carPosition) {

@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 #include "app/Autopilot.h"
+#include "app/DisplaySettings.h"
 #include "app/GameApp.h"
 #include "app/Trace.h"
 #include "platform/audio/AudioDevice.h"
@@ -176,6 +177,8 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
     });
     const double fixedDt = 1.0 / options_.fps;
     double gameSeconds = 0;
+    // A screenshot keeps the size it was asked for.
+    if (!screenshot && DisplaySettings::fullscreen()) window_->setFullscreen(true);
 
     std::signal(SIGINT, onWindowStopSignal);
     std::signal(SIGTERM, onWindowStopSignal);
@@ -214,6 +217,10 @@ int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
         stats.renderMs = renderer->lastRenderSeconds() * 1000.0;
         stats.gameMs = frameMs - stats.renderMs;
         if (rut::Input::getKeyDown(rut::Key::F3)) renderer->setStatsVisible(!renderer->statsVisible());
+        if (!screenshot && DisplaySettings::fullscreenToggleAsked()) {
+            const bool on = !window_->fullscreen();
+            if (window_->setFullscreen(on)) DisplaySettings::setFullscreen(on);
+        }
         if (screenshot && frame >= options_.atFrame && frame <= lastShot) {
             std::string why;
             if (!rut::savePng(options_.sequence > 0 ? sequenceFile(options_.screenshotFile, frame)

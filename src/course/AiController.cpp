@@ -27,7 +27,7 @@ void AiController::onStart() {
 }
 
 void AiController::onFrame() {
-    if (rut::Time::frameCount() % kCheckEvery != 0) return;
+    if (rut::Time::gameFrameCount() % kCheckEvery != 0) return;
     float pace = 0.5f + 0.5f * levelProgress();
     // Without a level and both markers there is no lead to measure, so the level pace holds.
     const MainManager* mm = MainManager::instance.get();

@@ -8,7 +8,7 @@ void MudPieces::reflect(rut::TypeBuilder<MudPieces>&) {}
 void MudPieces::onStart() { rd = getComponent<rut::MeshRenderer>(); }
 
 void MudPieces::onFrame() {
-    if (rut::Time::frameCount() % kCheckEvery != 0) return;
+    if (rut::Time::gameFrameCount() % kCheckEvery != 0) return;
     const bool shown = rd && rd->enabled();
     if (!oldRendererStat && shown) startRoutine(closeMudLater());
     oldRendererStat = shown;

@@ -30,15 +30,18 @@
 #include "ui/CountUp.h"
 #include "ui/HapticMngr.h"
 #include "ui/MultiplierManager.h"
+#include "ui/PauseMenu.h"
 #include "ui/PopIn.h"
 #include "ui/RemoteBundleInitializer.h"
 #include "ui/RenderScaleUI.h"
+#include "ui/ShowroomFraming.h"
 #include "ui/SoundMngr.h"
 #include "ui/SteerHint.h"
 #include "ui/UIManager.h"
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
 #include "vehicle/Gear.h"
+#include "vehicle/KeyboardDriving.h"
 #include "vehicle/MainCarSelector.h"
 #include "vehicle/MonsterTruckController.h"
 #include "vehicle/SteerNew.h"
@@ -95,6 +98,10 @@ void registerGameTypes() {
     r.add<SoundSettingsUI>();
     r.add<MusicLoop>();
     r.add<SteerHint>();
+    r.add<PauseMenu>();
+    r.add<PauseOpener>();
+    r.add<ShowroomFraming>();
+    r.add<KeyboardDriving>();
     r.add<RenderScaleUI>();
     r.add<PopIn>();
     r.add<CountUp>();
@@ -105,6 +112,8 @@ void registerGameTypes() {
 void configurePhysics(rut::PhysicsWorld& world) {
     // The car's own colliders never touch each other: a rig whose parts collide tears itself apart.
     world.ignoreLayerCollision(kCarLayer, kCarLayer);
-    // Hinge limits go soft under load with fewer iterations.
+    // Hinge limits go soft under load with fewer iterations, and the wheels' grip on the ground
+    // (a straight line, a circle at full lock, the water and mud) needs as many for the contacts.
     world.setSolverIterations(30);
+    world.setJointSolverIterations(30);
 }

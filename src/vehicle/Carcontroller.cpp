@@ -184,7 +184,7 @@ void Carcontroller::onPhysicsStep() {
     const float dt = rut::Time::fixedDeltaTime();
     float speed = t && t->rb ? t->rb->velocity().magnitude() : 0.0f;
     if (mm) mm->carKMH = rut::Mathf::truncToInt(speed * 6.6f);
-    if (rut::Time::frameCount() % 30 == 0 && mm)
+    if (rut::Time::gameFrameCount() % 30 == 0 && mm)
         if (UIManager* ui = UIManager::Instance.get(); ui && ui->kmhText)
             ui->kmhText->setText(std::to_string(mm->carKMH * 2));
     if (carpismaDelay > 0) carpismaDelay -= dt;

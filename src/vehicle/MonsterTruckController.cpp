@@ -36,7 +36,12 @@ void MonsterTruckController::onCreate() {
     if (rb) rb->setCenterOfMass(Vector3::zero());
 }
 
-float MonsterTruckController::handbrake() { return rut::Input::getAxis("Jump"); }
+// Space, the gamepad's A, and Down or S for the desktop player's keys.
+float MonsterTruckController::handbrake() {
+    using rut::Input;
+    using rut::Key;
+    return Input::getKey(Key::Space) || Input::getKey(Key::DownArrow) || Input::getKey(Key::S) ? 1.0f : 0.0f;
+}
 
 void MonsterTruckController::InitWheels(float val) {
     float t = std::clamp(val, 0.0f, 1.0f);

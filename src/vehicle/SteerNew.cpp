@@ -45,13 +45,35 @@ void SteerNew::onPointerDown(const rut::PointerEvent& e) {
     centerPoint = wheelScreenCenter();
     wheelPrevAngle = pointerAngle(p, centerPoint);
     OnGas.invoke(true);
-    if (!firstTouch) {
-        firstTouch = true;
-        if (MainManager* mm = MainManager::instance.get())
-            if (Carcontroller* car = mm->carManager()->myCar.get())
-                if (car->truck && car->truck->rb)
-                    car->truck->rb->setConstraints(rut::RigidbodyConstraints::None);
+    firstHold();
+}
+
+void SteerNew::firstHold() {
+    if (firstTouch) return;
+    firstTouch = true;
+    if (MainManager* mm = MainManager::instance.get())
+        if (Carcontroller* car = mm->carManager()->myCar.get())
+            if (car->truck && car->truck->rb) car->truck->rb->setConstraints(rut::RigidbodyConstraints::None);
+}
+
+void SteerNew::keyHold(bool held) {
+    OnGas.invoke(held);
+    if (held) firstHold();
+}
+
+void SteerNew::keyTurnToward(float angle, float degreesPerSecond) {
+    if (springing_) {
+        stopRoutine(springing_);
+        springing_ = {};
     }
+    wheelAngle = rut::Mathf::clamp(
+        rut::Mathf::moveTowards(wheelAngle, angle, degreesPerSecond * rut::Time::deltaTime()), -maxAngle,
+        maxAngle);
+    applyAngle();
+}
+
+void SteerNew::keyLetGo() {
+    if (wheelAngle != 0) springing_ = startRoutine(springBack());
 }
 
 void SteerNew::dragTo(const Vector2& p) {
@@ -79,7 +101,7 @@ void SteerNew::onDrag(const rut::PointerEvent& e) { dragTo(toScreenUp(e.position
 
 void SteerNew::onPointerUp(const rut::PointerEvent& e) {
     dragTo(toScreenUp(e.position));
-    startRoutine(springBack());
+    springing_ = startRoutine(springBack());
     OnGas.invoke(false);
 }
 

@@ -26,6 +26,12 @@ public:
     void onDrag(const rut::PointerEvent& e) override;
     void onPointerUp(const rut::PointerEvent& e) override;
 
+    // The keyboard's hand on the wheel: holding or lifting it as a finger would (gas and brake),
+    // and turning it toward an angle at a rate in degrees per second; a wheel let go springs back.
+    void keyHold(bool held);
+    void keyTurnToward(float angle, float degreesPerSecond);
+    void keyLetGo();
+
     // The unsigned angle in degrees between screen-up and p - centre (screen pixels, y up).
     static float pointerAngle(const rut::Vector2& p, const rut::Vector2& center);
     // The wheel's centre in screen pixels, y up.
@@ -35,6 +41,8 @@ private:
     void dragTo(const rut::Vector2& p);
     void applyAngle();
     rut::Routine springBack();
+    void firstHold();
+    rut::RoutineId springing_;
 };
 
 // Converts a window pixel (origin top left) to the screen convention of the wheel (y up).

@@ -37,7 +37,7 @@ float WheelSkid::radius() const {
 }
 
 void WheelSkid::onContactStay(const rut::Contact& c) {
-    if (rut::Time::frameCount() % 20 != 0) return;
+    if (rut::Time::gameFrameCount() % 20 != 0) return;
     const rut::Rigidbody* w = wheel.get();
     if (!w) return;
     const rut::Transform& t = w->transform();

@@ -108,7 +108,9 @@ TEST_F(hardening, AScriptThatIsNotAPlainFileIsRefused) {
 }
 
 TEST_F(hardening, BadOptionValuesAreRefused) {
-    for (const char* args : {"--trace-every 4294967296", "--seconds nan", "--pref x=float:1e300"}) {
+    for (const char* args : {"--trace-every 4294967296", "--seconds nan", "--pref x=float:1e300",
+                             "--safe-area 1,2,3", "--safe-area 1,2,3,4,5", "--safe-area 0,-1,0,0",
+                             "--safe-area 0,nan,0,0", "--safe-area 0,0,0,99999", "--safe-area ,,,"}) {
         SCOPED_TRACE(args);
         const auto r = e2etest::runGame(common() + " " + args);
         EXPECT_EQ(r.code, 2) << r.out;

@@ -13,6 +13,7 @@ struct State {
     std::vector<std::string> started;
     std::vector<Loop> loops;
     std::vector<std::string> loopsHeard;  // loops that played since the last take, stopped ones too
+    bool paused = false;
 };
 State& st() {
     static State s;
@@ -36,7 +37,7 @@ void Audio::loop(const std::string& sound, float volume, float pitch) {
     it->volume = std::clamp(volume, 0.0f, 1.0f);
     it->pitch = std::clamp(pitch, 0.1f, 4.0f);
     heardLoop(sound);
-    if (s.out) s.out->loop(sound, it->volume, it->pitch);
+    if (s.out && !s.paused) s.out->loop(sound, it->volume, it->pitch);
 }
 
 void Audio::stopLoop(const std::string& sound) {
@@ -44,8 +45,23 @@ void Audio::stopLoop(const std::string& sound) {
     auto it = std::find_if(s.loops.begin(), s.loops.end(), [&](const Loop& l) { return l.name == sound; });
     if (it == s.loops.end()) return;
     s.loops.erase(it);
-    if (s.out) s.out->stopLoop(sound);
+    if (s.out && !s.paused) s.out->stopLoop(sound);
 }
+
+void Audio::setPaused(bool paused) {
+    auto& s = st();
+    if (s.paused == paused) return;
+    s.paused = paused;
+    if (!s.out) return;
+    for (const Loop& l : s.loops) {
+        if (paused)
+            s.out->stopLoop(l.name);
+        else
+            s.out->loop(l.name, l.volume, l.pitch);
+    }
+}
+
+bool Audio::paused() { return st().paused; }
 
 void Audio::stopAll() {
     auto& s = st();
@@ -71,14 +87,15 @@ std::vector<std::string> Audio::takeHeard() {
 void Audio::setOutput(std::shared_ptr<AudioOutput> out) {
     auto& s = st();
     s.out = std::move(out);
-    if (s.out)
+    if (s.out && !s.paused)
         for (const Loop& l : s.loops) s.out->loop(l.name, l.volume, l.pitch);
 }
 
 void Audio::reset() {
     auto& s = st();
-    if (s.out)
+    if (s.out && !s.paused)
         for (const Loop& l : s.loops) s.out->stopLoop(l.name);
+    s.paused = false;
     s.started.clear();
     s.loops.clear();
     s.loopsHeard.clear();

@@ -27,6 +27,10 @@ public:
     static void stopLoop(const std::string& sound);
     static void stopAll();
     static bool looping(const std::string& sound);
+    // While paused the loops fall silent (and are still steered), to sound again on resume; one-shots
+    // (a button's click) still play.
+    static void setPaused(bool paused);
+    static bool paused();
 
     // One-shots started since the previous call, then the loops that played in between (each once,
     // in the order they started).

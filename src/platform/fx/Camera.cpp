@@ -14,7 +14,8 @@ void Camera::reflect(TypeBuilder<Camera>& t) {
         .field("farClipPlane", &Camera::farClipPlane)
         .field("isMain", &Camera::isMain)
         .field("orthographic", &Camera::orthographic)
-        .field("orthographicSize", &Camera::orthographicSize);
+        .field("orthographicSize", &Camera::orthographicSize)
+        .field("lensShift", &Camera::lensShift);
 }
 
 namespace {
@@ -81,8 +82,17 @@ Matrix4 Camera::viewMatrix() const {
 Matrix4 Camera::projectionMatrix(float aspect) const {
     const float nearZ = std::max(1e-4f, nearClipPlane);
     const float farZ = std::max(nearZ * 1.001f, farClipPlane);
-    if (orthographic) return Matrix4::orthographic(std::max(1e-4f, orthographicSize), aspect, nearZ, farZ);
-    return Matrix4::perspective(std::clamp(fieldOfView, 1.0f, 179.0f), aspect, nearZ, farZ);
+    Matrix4 m = orthographic
+                    ? Matrix4::orthographic(std::max(1e-4f, orthographicSize), aspect, nearZ, farZ)
+                    : Matrix4::perspective(std::clamp(fieldOfView, 1.0f, 179.0f), aspect, nearZ, farZ);
+    if (lensShift.x != 0 || lensShift.y != 0) {
+        // Added in clip space in proportion to w, so the whole picture slides by the shift.
+        for (int c = 0; c < 4; ++c) {
+            m.at(0, c) += lensShift.x * m.at(3, c);
+            m.at(1, c) += lensShift.y * m.at(3, c);
+        }
+    }
+    return m;
 }
 
 Matrix4 Camera::viewProjection() const {

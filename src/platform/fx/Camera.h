@@ -19,6 +19,9 @@ public:
     bool isMain = false;
     bool orthographic = false;
     float orthographicSize = 5;  // half the view's height, in world units
+    // Moves the picture across the window without turning the camera, in halves of the view (x 1
+    // puts what was in the centre on the right edge): frames a subject beside a column of controls.
+    Vector2 lensShift;
 
     // The active camera marked isMain, else the first active camera; null when there is none.
     static Camera* main();

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <mutex>
 
 namespace rut {
@@ -23,6 +24,10 @@ struct State {
     std::vector<PointerInput> framePointers;
     std::vector<int> pointersHeld;
     int width = 540, height = 960;
+    ScreenInsets safeArea;
+    bool stripTop = false;
+    float strip = 0;
+    uint64_t layoutVersion = 1;
 };
 State& st() {
     static State s;
@@ -87,9 +92,53 @@ std::vector<std::string> allKeyNames() {
 int Screen::width() { return st().width; }
 int Screen::height() { return st().height; }
 void Screen::setSize(int w, int h) {
-    st().width = w > 0 ? w : 1;
-    st().height = h > 0 ? h : 1;
+    w = w > 0 ? w : 1;
+    h = h > 0 ? h : 1;
+    if (w == st().width && h == st().height) return;
+    st().width = w;
+    st().height = h;
+    ++st().layoutVersion;
 }
+
+void Screen::setSafeArea(const ScreenInsets& insets) {
+    const auto clean = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
+    ScreenInsets s{clean(insets.top), clean(insets.right), clean(insets.bottom), clean(insets.left)};
+    if (s == st().safeArea) return;
+    st().safeArea = s;
+    ++st().layoutVersion;
+}
+ScreenInsets Screen::safeArea() { return st().safeArea; }
+
+void Screen::setReservedStrip(bool top, float heightPixels) {
+    const float h = std::isfinite(heightPixels) && heightPixels > 0 ? heightPixels : 0.0f;
+    if (h == st().strip && (h == 0 || top == st().stripTop)) return;
+    st().strip = h;
+    st().stripTop = top;
+    ++st().layoutVersion;
+}
+float Screen::reservedStrip(bool& top) {
+    top = st().stripTop;
+    return st().strip;
+}
+
+ScreenInsets Screen::contentInsets() {
+    const State& s = st();
+    ScreenInsets in = s.safeArea;
+    (s.stripTop ? in.top : in.bottom) += s.strip;
+    // Whatever the insets say, a third of each side stays for the screen itself.
+    const auto clampPair = [](float& a, float& b, float size) {
+        const float most = size * (2.0f / 3.0f);
+        if (a + b > most) {
+            const float k = most / (a + b);
+            a *= k;
+            b *= k;
+        }
+    };
+    clampPair(in.top, in.bottom, static_cast<float>(s.height));
+    clampPair(in.left, in.right, static_cast<float>(s.width));
+    return in;
+}
+uint64_t Screen::layoutVersion() { return st().layoutVersion; }
 
 bool Input::getKey(Key k) { return k != Key::None && k != Key::Count && st().held[idx(k)]; }
 bool Input::getKeyDown(Key k) { return k != Key::None && k != Key::Count && st().down[idx(k)]; }

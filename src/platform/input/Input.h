@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,12 +91,30 @@ struct PointerInput {
     Vector2 position;
 };
 
-// Window size in pixels; the UI scales its reference canvas to it.
+// Edges of the window kept clear, in window pixels.
+struct ScreenInsets {
+    float top = 0, right = 0, bottom = 0, left = 0;
+    bool operator==(const ScreenInsets&) const = default;
+};
+
+// Window size in pixels; the UI scales its reference canvas to it. The safe area (notch, rounded
+// corners, home bar) and a reserved strip (the banner's, while it shows) are taken off the edges
+// where screens lay out their content.
 class Screen {
 public:
     static int width();
     static int height();
     static void setSize(int w, int h);
+
+    static void setSafeArea(const ScreenInsets& insets);
+    static ScreenInsets safeArea();
+    // A strip along the top or bottom edge inside the safe area; a height of 0 reserves none.
+    static void setReservedStrip(bool top, float heightPixels);
+    static float reservedStrip(bool& top);
+    // The safe area plus the reserved strip, each inset clamped to leave a usable middle.
+    static ScreenInsets contentInsets();
+    // Rises whenever the size or an inset changes, for layouts that follow a resize.
+    static uint64_t layoutVersion();
 };
 
 // Keys and pointers as the game reads them. Drivers (the window, scripts, tests) queue events;

@@ -273,6 +273,7 @@ struct PhysicsWorld::Impl {
     std::array<uint32_t, 32> matrix;  // bit b of row a: a collides with b
     btVector3 gravity{0, -9.81f, 0};
     float contactOffset = 0.01f;
+    int jointIterations = 0;  // 0: the world's count
 
     std::vector<std::unique_ptr<detail::BodyState>> bodies;
     std::vector<std::unique_ptr<detail::ColliderState>> colliders;
@@ -359,6 +360,8 @@ struct PhysicsWorld::Impl {
                                        bool hitTriggers);
 
     void refreshLayers();
+    // Gives a joint the world's joint iterations.
+    void applyIterations(btTypedConstraint& c) const;
 
 private:
     void attach(detail::ColliderState& c);

@@ -325,6 +325,12 @@ int PhysicsWorld::solverIterations() const { return impl_->world->getSolverInfo(
 void PhysicsWorld::setSolverIterations(int n) {
     impl_->world->getSolverInfo().m_numIterations = std::max(1, n);
 }
+int PhysicsWorld::jointSolverIterations() const { return impl_->jointIterations; }
+void PhysicsWorld::setJointSolverIterations(int n) {
+    impl_->jointIterations = std::max(0, n);
+    for (auto& j : impl_->joints)
+        if (j->constraint) impl_->applyIterations(*j->constraint);
+}
 float PhysicsWorld::contactOffset() const { return impl_->contactOffset; }
 void PhysicsWorld::setContactOffset(float d) {
     impl_->contactOffset = std::max(0.0f, d);

@@ -27,9 +27,13 @@ public:
 
     Vector3 gravity() const;
     void setGravity(const Vector3& g);
-    // Joints of a jointed rig stay together with enough iterations; see the design notes.
+    // The solver's passes over contacts, and over joints unless they have their own count.
     int solverIterations() const;
     void setSolverIterations(int n);
+    // Joints of a jointed rig stay together with enough iterations (see the design notes) while
+    // contacts settle with fewer; 0 gives joints the contacts' count.
+    int jointSolverIterations() const;
+    void setJointSolverIterations(int n);
     // Contact points farther apart than this do not count as touching.
     float contactOffset() const;
     void setContactOffset(float d);

@@ -435,6 +435,7 @@ void PhysicsWorld::Impl::buildJoint(JointState& j) {
     const btTransform frameA = other ? other->localFrame.inverse() * j.frameOther : j.frameOther;
     btRigidBody& a = other ? *other->body : btTypedConstraint::getFixedBody();
     j.constraint = joint.makeConstraint(a, *self.body, frameA, frameB);
+    applyIterations(*j.constraint);
     world->addConstraint(j.constraint.get(), !joint.enableCollision_);
     j.self = &self;
     j.other = other;
@@ -442,6 +443,12 @@ void PhysicsWorld::Impl::buildJoint(JointState& j) {
     if (other) other->joints.push_back(&j);
     joint.applySettings(*j.constraint);
     j.dirty = false;
+}
+
+void PhysicsWorld::Impl::applyIterations(btTypedConstraint& c) const {
+    // Bullet reads -1 as the world's count; the solver runs the most any constraint asks for and
+    // passes over contacts only in the world's first iterations.
+    c.setOverrideNumSolverIterations(jointIterations > 0 ? jointIterations : -1);
 }
 
 void PhysicsWorld::Impl::refreshProxy(btCollisionObject& o) {

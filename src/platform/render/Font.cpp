@@ -769,7 +769,7 @@ TextLayout layoutText(const std::string& text, const TextLayoutSettings& s, Font
             if (i > l.begin && atoms[i - 1].style.face == a.style.face)
                 pen += fonts.faceOf(a.style.face).kerning(glyphCp(atoms[i - 1]), glyphCp(a), a.style.px);
             const int cp = glyphCp(a);
-            if (cp != ' ') {
+            if (cp != ' ' && !s.measureOnly) {
                 const GlyphAtlas& atlas = fonts.atlasOf(a.style.face, a.style.px);
                 if (const GlyphAtlas::Glyph* g = atlas.find(cp)) {
                     const float k = a.style.px / static_cast<float>(atlas.pixelSize);

@@ -106,6 +106,7 @@ struct TextLayoutSettings {
     bool bold = false;
     bool title = false;  // the title face for the whole text
     Color color = Color::white();
+    bool measureOnly = false;  // the extents and the caret only: no glyphs, no atlas baked
 };
 
 struct LaidGlyph {

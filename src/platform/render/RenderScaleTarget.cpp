@@ -19,16 +19,20 @@ void RenderScaleTarget::release() {
 }
 
 float RenderScaleTarget::effectiveScale() const {
-    return asked_ > 0 ? std::clamp(asked_, 0.25f, 1.0f) : autoScale_;
+    return asked_ > 0 ? std::clamp(asked_, kAutoFloor, 1.0f) : autoScale_;
 }
 
-void RenderScaleTarget::measured(double worldMs) {
+void RenderScaleTarget::measured(double worldMs, int across) {
     worldMsAverage_ = worldMsAverage_ <= 0 ? worldMs : worldMsAverage_ * 0.6 + worldMs * 0.4;
     if (!automatic()) return;
     constexpr double kBudgetMs = kWorldBudgetMs;
     const double pixelsWanted = kBudgetMs / std::max(0.1, worldMsAverage_);  // cost ~ pixels
     float next = autoScale_ * static_cast<float>(std::sqrt(pixelsWanted));
-    next = std::clamp(std::round(next * 20.0f) / 20.0f, 0.5f, 1.0f);
+    const float lowest =
+        across > 0
+            ? std::clamp(static_cast<float>(kAutoMinAcross) / static_cast<float>(across), kAutoFloor, 1.0f)
+            : kAutoFloor;
+    next = std::clamp(std::round(next * 20.0f) / 20.0f, lowest, 1.0f);
     // Only clear changes, so the picture does not pump.
     if (std::abs(next - autoScale_) >= 0.1f || (next < autoScale_ && worldMsAverage_ > kBudgetMs * 1.3))
         autoScale_ = next;

@@ -20,8 +20,15 @@ public:
 
     // The world's draw in a 60 Hz frame, leaving room for the game and the UI.
     static constexpr double kWorldBudgetMs = 10.0;
+    // The automatic scale goes this low, as far as a scale can be asked for: a big window under a
+    // software GL needs a quarter of its pixels for the world to fit its budget, and the UI, drawn
+    // at the window's size, stays sharp. Short of that the world keeps this many pixels across, so
+    // a small window's picture never turns to blocks.
+    static constexpr float kAutoFloor = 0.25f;
+    static constexpr int kAutoMinAcross = 270;
     // The world's draw, measured to the GPU's end now and then; the auto scale keeps it within budget.
-    void measured(double worldMs);
+    // `across`: the window's shorter side in pixels (0: unknown, the floor alone holds).
+    void measured(double worldMs, int across = 0);
     double worldMsAverage() const { return worldMsAverage_; }
 
     // The off-screen target at w x h, bound with its viewport; false where the driver refuses it.

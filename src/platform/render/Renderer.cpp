@@ -102,7 +102,8 @@ struct GlRenderer::Impl {
             if (scaled) target.blitToWindow(w, h);
             if (measure) {
                 gl::Finish();
-                target.measured(std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
+                target.measured(std::chrono::duration<double, std::milli>(Clock::now() - w0).count(),
+                                std::min(w, h));
                 adjustShadows(scale);
             }
         }

@@ -10,6 +10,7 @@
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/ShaderProgram.h"
 #include "platform/render/Shaders.h"
+#include "platform/render/TextFit.h"
 #include "platform/scene/Engine.h"
 
 namespace rut {
@@ -236,56 +237,12 @@ void UiRenderer::radialFill(float x0, float y0, float x1, float y1, float fill, 
 }
 
 // Big text, numbers and button labels take the title face with an outline.
-bool UiRenderer::titleStyle(const Text& t, bool buttonLabel) {
-    if (t.style != TextStyle::Auto) return t.style == TextStyle::Title;
-    if (buttonLabel || t.fontSize >= 60) return true;
-    const std::string plain = t.plainText();
-    int digits = 0, letters = 0;
-    for (const char ch : plain) {
-        digits += ch >= '0' && ch <= '9';
-        letters += (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-    }
-    return digits > 0 && letters <= 4;
-}
-
-bool UiRenderer::isButtonLabel(const Text& t) {
-    if (t.getComponent<Button>()) return true;
-    const Transform* parent = t.transform().parent();
-    return parent && parent->object().getComponent<Button>() && !t.getComponent<InputField>();
-}
-
 void UiRenderer::drawText(const Text& t, float x0, float y0, float x1, float y1, float unitScale,
                           float alpha) {
     if (!textShows_) return;
-    const bool label = isButtonLabel(t);
-    if (label) {
-        // Labels keep clear of their button's rounded edge.
-        const float padX = std::max(0.08f * (x1 - x0), 0.22f * (y1 - y0)), padY = 0.1f * (y1 - y0);
-        if (x1 - x0 > 2 * padX + 4) x0 += padX, x1 -= padX;
-        if (y1 - y0 > 2 * padY + 4) y0 += padY, y1 -= padY;
-    }
-    TextLayoutSettings ls;
-    ls.x = x0;
-    ls.y = y0;
-    ls.width = x1 - x0;
-    ls.height = y1 - y0;
-    ls.pixelSize = t.fontSize * unitScale;
-    ls.unitScale = unitScale;
-    ls.alignment = t.alignment;
-    ls.wrap = t.wrap && !label;
-    ls.richText = t.richText;
-    ls.color = t.color;
-    ls.title = titleStyle(t, label);
-    TextLayout layout = layoutText(t.text, ls, fonts_);
-    if (label && layout.width > 0 && layout.height > 0) {
-        // A label too long for its button shrinks to fit rather than running over the edge.
-        const float k = std::min({1.0f, ls.width / layout.width, ls.height / layout.height});
-        if (k < 0.999f) {
-            ls.pixelSize *= k * 0.98f;
-            ls.unitScale *= k * 0.98f;
-            layout = layoutText(t.text, ls, fonts_);
-        }
-    }
+    FittedText fitted = fitText(t, x0, y0, x1, y1, unitScale, fonts_);
+    const TextLayoutSettings& ls = fitted.settings;
+    const TextLayout& layout = fitted.layout;
     if (ls.title) {
         const float o = std::max(1.0f, ls.pixelSize * 0.055f);
         static constexpr float kDirs[8][2] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},

@@ -43,8 +43,6 @@ private:
                     const Color& c);
     void drawImage(const Image& img, float x0, float y0, float x1, float y1, float alpha, float unitScale);
     void radialFill(float x0, float y0, float x1, float y1, float fill, const Color& c);
-    static bool titleStyle(const Text& t, bool buttonLabel);
-    static bool isButtonLabel(const Text& t);
     void drawText(const Text& t, float x0, float y0, float x1, float y1, float unitScale, float alpha);
     void drawStats(int w, int h, const FrameStats& stats);
 

@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/Gl.h"
+#include "platform/scene/AppLifecycle.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UISystem.h"
@@ -208,6 +209,19 @@ void Window::showError(const std::string& title, const std::string& text) const 
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), sdl_->window.get());
 }
 
+bool Window::setFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(sdl_->window.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::warning(std::string("fullscreen: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(sdl_->window.get()) &
+            (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
 std::string Window::glDescription() const {
     const auto str = [](GLenum e) {
         const GLubyte* s = gl::GetString(e);
@@ -247,12 +261,6 @@ void Window::pollEvents() {
     updateGamepadSteering();
 }
 
-void Window::setPaused(Engine& engine, bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
-    engine.applicationPause(paused);
-}
-
 void Window::handle(const SDL_Event& e) {
     Engine* engine = Engine::currentOrNull();
     switch (e.type) {
@@ -264,17 +272,15 @@ void Window::handle(const SDL_Event& e) {
             if (!engine) break;
             // Losing focus pauses the game as a phone's home button would; minimising while
             // unfocused is the same pause, not a second one.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                engine->applicationFocus(true);
-                setPaused(*engine, false);
-            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                engine->applicationFocus(false);
-                setPaused(*engine, true);
-            } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                setPaused(*engine, true);
-            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                setPaused(*engine, false);
-            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                AppLifecycle::setFocused(true);
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                AppLifecycle::setFocused(false);
+            else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                AppLifecycle::setMinimized(true);
+            else if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                     e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+                AppLifecycle::setMinimized(false);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

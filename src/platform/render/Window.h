@@ -47,6 +47,10 @@ public:
     int drawableWidth() const;  // pixels
     int drawableHeight() const;
     bool setVsync(bool on);
+    // Fullscreen at the desktop's resolution, or back to the window; false (with the window as it
+    // was) where the display refuses.
+    bool setFullscreen(bool on);
+    bool fullscreen() const;
     bool closeRequested() const { return closeRequested_; }
     std::string glDescription() const;
 
@@ -61,14 +65,12 @@ private:
     struct Sdl;
     Window();
     void handle(const SDL_Event& e);
-    void setPaused(Engine& engine, bool paused);
     void updateGamepadSteering();
     Vector2 toDrawable(float x, float y) const;
 
     std::unique_ptr<Sdl> sdl_;
     bool closeRequested_ = false;
     bool mouseDown_ = false;
-    bool paused_ = false;
     bool padSteering_ = false;
     Vector2 padCentre_, padLast_;
     float padReach_ = 0;

@@ -667,6 +667,7 @@ void Engine::frame(double realDelta) {
     time_.deltaTime = time_.unscaledDeltaTime * time_.timeScale;
     time_.unscaledTime += time_.unscaledDeltaTime;
     time_.time += time_.deltaTime;
+    if (time_.deltaTime > 0) ++time_.gameFrameCount;
 
     processSceneLoads(false);
 
@@ -728,6 +729,7 @@ float Time::unscaledTime() { return static_cast<float>(ts().unscaledTime); }
 float Time::fixedTime() { return static_cast<float>(ts().fixedTime); }
 double Time::realtimeSinceStartup() { return ts().realtime; }
 int Time::frameCount() { return ts().frameCount; }
+int Time::gameFrameCount() { return ts().gameFrameCount; }
 float Time::timeScale() { return ts().timeScale; }
 void Time::setTimeScale(float s) { ts().timeScale = std::max(0.0f, s); }
 float Time::maximumDeltaTime() { return ts().maximumDeltaTime; }

@@ -85,6 +85,8 @@ struct TimeState {
     double fixedTime = 0;
     double realtime = 0;
     int frameCount = 0;
+    // Frames in which game time ran: the frame count as it would be without the paused stretches.
+    int gameFrameCount = 0;
     bool inPhysicsStep = false;
 };
 
@@ -271,6 +273,8 @@ public:
     static float fixedTime();
     static double realtimeSinceStartup();
     static int frameCount();
+    // For things done every N frames of play: a pause leaves their cadence where it was.
+    static int gameFrameCount();
     static float timeScale();
     static void setTimeScale(float s);
     static float maximumDeltaTime();

@@ -95,6 +95,7 @@ void SplineComputer::rebuild() const {
     c.params.clear();
     c.distances.clear();
     c.positions.clear();
+    c.boxes.clear();
     const bool local = space_ == SplineSpace::Local;
     c.referenceUp = local ? transform().up() : Vector3::up();
 
@@ -147,6 +148,31 @@ void SplineComputer::rebuild() const {
     c.distances[0] = 0;
     for (size_t i = 1; i < c.positions.size(); ++i)
         c.distances[i] = c.distances[i - 1] + Vector3::distance(c.positions[i - 1], c.positions[i]);
+    buildBoxes(c, 0, static_cast<uint32_t>(c.positions.size() - 1));
+}
+
+uint32_t SplineComputer::buildBoxes(Cache& c, uint32_t first, uint32_t last) {
+    constexpr uint32_t kLeafChords = 8;
+    const auto index = static_cast<uint32_t>(c.boxes.size());
+    c.boxes.push_back({});
+    Vector3 lo = c.positions[first], hi = lo;
+    float extent = 0;
+    for (uint32_t i = first; i <= last; ++i) {
+        const Vector3 p = c.positions[i];
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        extent = std::max({extent, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    }
+    // A chord's nearest point is worked out in floats and may land a rounding outside its ends' box.
+    const float pad = 1e-5f * (1 + extent);
+    Cache::ChordBox box{lo - Vector3(pad, pad, pad), hi + Vector3(pad, pad, pad), first, last, 0, 0};
+    if (last - first > kLeafChords) {
+        const uint32_t mid = first + (last - first) / 2;
+        box.left = buildBoxes(c, first, mid);
+        box.right = buildBoxes(c, mid, last);
+    }
+    c.boxes[index] = box;
+    return index;
 }
 
 float SplineComputer::length() const {
@@ -218,19 +244,41 @@ SplineSample SplineComputer::evaluate(float percent) const {
 SplineSample SplineComputer::projectSample(const Vector3& worldPoint) const {
     const Cache& c = cache();
     if (c.segments.empty()) return sampleAt(0, 0);
-    // Nearest chord of the sample table, then the nearest place on the curve around it.
+    // Nearest chord of the sample table, then the nearest place on the curve around it. The boxes
+    // are read nearest first, and one farther than the best chord so far is passed over; of chords
+    // equally near, the first along the curve counts, as a scan from the start would find.
     size_t best = 0;
     float bestParam = 0, bestDist = std::numeric_limits<float>::infinity();
-    for (size_t i = 0; i + 1 < c.positions.size(); ++i) {
-        const Vector3 a = c.positions[i], ab = c.positions[i + 1] - a;
-        const float len2 = Vector3::dot(ab, ab);
-        const float f = len2 > 0 ? Mathf::clamp01(Vector3::dot(worldPoint - a, ab) / len2) : 0.0f;
-        const float d = (a + ab * f - worldPoint).sqrMagnitude();
-        if (d < bestDist) {
-            bestDist = d;
-            best = i;
-            bestParam = c.params[i] + (c.params[i + 1] - c.params[i]) * f;
+    const auto boxDistance = [&](const Cache::ChordBox& b) {
+        const float dx = std::max({b.lo.x - worldPoint.x, 0.0f, worldPoint.x - b.hi.x});
+        const float dy = std::max({b.lo.y - worldPoint.y, 0.0f, worldPoint.y - b.hi.y});
+        const float dz = std::max({b.lo.z - worldPoint.z, 0.0f, worldPoint.z - b.hi.z});
+        return dx * dx + dy * dy + dz * dz;
+    };
+    uint32_t stack[64];
+    int top = 0;
+    if (!c.boxes.empty()) stack[top++] = 0;
+    while (top > 0) {
+        const Cache::ChordBox& b = c.boxes[stack[--top]];
+        if (boxDistance(b) > bestDist) continue;
+        if (b.left == 0) {
+            for (size_t i = b.first; i < b.last; ++i) {
+                const Vector3 a = c.positions[i], ab = c.positions[i + 1] - a;
+                const float len2 = Vector3::dot(ab, ab);
+                const float f = len2 > 0 ? Mathf::clamp01(Vector3::dot(worldPoint - a, ab) / len2) : 0.0f;
+                const float d = (a + ab * f - worldPoint).sqrMagnitude();
+                if (d < bestDist || (d == bestDist && i < best)) {
+                    bestDist = d;
+                    best = i;
+                    bestParam = c.params[i] + (c.params[i + 1] - c.params[i]) * f;
+                }
+            }
+            continue;
         }
+        // The nearer child is read first, so the farther one is more often passed over.
+        const bool leftNearer = boxDistance(c.boxes[b.left]) <= boxDistance(c.boxes[b.right]);
+        stack[top++] = leftNearer ? b.right : b.left;
+        stack[top++] = leftNearer ? b.left : b.right;
     }
     const auto distTo = [&](float param) { return (c.positionAt(param) - worldPoint).sqrMagnitude(); };
     float lo = c.params[best == 0 ? 0 : best - 1];

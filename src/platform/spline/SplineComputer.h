@@ -66,6 +66,14 @@ private:
         std::vector<float> params;     // segment index + u of each sample
         std::vector<float> distances;  // along the curve to each sample
         std::vector<Vector3> positions;
+        // Boxes around runs of chords (sample i to i + 1), a binary tree with the root first, so a
+        // projection reads the few chords near the point rather than the whole course.
+        struct ChordBox {
+            Vector3 lo, hi;
+            uint32_t first = 0, last = 0;  // chords [first, last)
+            uint32_t left = 0, right = 0;  // children; none (0) for a leaf
+        };
+        std::vector<ChordBox> boxes;
         Vector3 referenceUp = Vector3::up();
 
         // A param is a segment index plus the place within that segment.
@@ -80,6 +88,7 @@ private:
 
     const Cache& cache() const;
     void rebuild() const;
+    static uint32_t buildBoxes(Cache& c, uint32_t first, uint32_t last);
     SplineSample sampleAt(float param, float percent) const;
     float paramAtDistance(float distance) const;
     float distanceAtParam(float param) const;

@@ -72,6 +72,17 @@ private:
     bool focused_ = false;
 };
 
+// Marks a panel that, while open, takes every press in the window: what lies beneath it (earlier in
+// the draw order) neither reacts nor counts as under the pointer. A press that falls outside the
+// panel's own graphics finds nothing, so a world drag under a sheet-like panel (the showroom's)
+// still sees an empty spot.
+class ModalPanel : public Component {
+    RUT_COMPONENT(ModalPanel)
+public:
+    // What Escape (a gamepad's B) presses while this is the top panel; none leaves it open.
+    Ref<Button> closeButton;
+};
+
 // Shows, hides or toggles another object; screens bind their buttons to it.
 class ObjectSwitch : public Component {
     RUT_COMPONENT(ObjectSwitch)

@@ -25,6 +25,21 @@ public:
     Vector2 anchoredPosition;
     Vector2 sizeDelta{100, 100};
 
+    // Where the portrait layout cannot hold: with `landscape` set, these take the place of the five
+    // above while the canvas's content area is wider than it is tall.
+    bool landscape = false;
+    Vector2 landscapeAnchorMin{0.5f, 0.5f};
+    Vector2 landscapeAnchorMax{0.5f, 0.5f};
+    Vector2 landscapePivot{0.5f, 0.5f};
+    Vector2 landscapePosition;
+    Vector2 landscapeSize{100, 100};
+
+    // The layout in force: the landscape one on a landscape canvas, else the five above.
+    struct Layout {
+        Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+    };
+    Layout layout() const;
+
     // The rectangle in canvas units, before this object's scale.
     Rect rect() const;
     // The rectangle as drawn: scaled about the pivot by this object's and its ancestors' scales.

@@ -16,12 +16,28 @@ void RectTransform::reflect(TypeBuilder<RectTransform>& t) {
         .field("anchorMax", &RectTransform::anchorMax)
         .field("pivot", &RectTransform::pivot)
         .field("anchoredPosition", &RectTransform::anchoredPosition)
-        .field("sizeDelta", &RectTransform::sizeDelta);
+        .field("sizeDelta", &RectTransform::sizeDelta)
+        .field("landscape", &RectTransform::landscape)
+        .field("landscapeAnchorMin", &RectTransform::landscapeAnchorMin)
+        .field("landscapeAnchorMax", &RectTransform::landscapeAnchorMax)
+        .field("landscapePivot", &RectTransform::landscapePivot)
+        .field("landscapePosition", &RectTransform::landscapePosition)
+        .field("landscapeSize", &RectTransform::landscapeSize);
+}
+
+RectTransform::Layout RectTransform::layout() const {
+    if (landscape)
+        if (Canvas* c = canvasOf(object()); c && c->landscape())
+            return {landscapeAnchorMin, landscapeAnchorMax, landscapePivot, landscapePosition, landscapeSize};
+    return {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta};
 }
 
 Rect RectTransform::parentRect() const {
     Transform* p = transform().parent();
     if (p) {
+        // A canvas's own children lay out in its content area.
+        if (auto* c = p->object().getComponent<Canvas>(); c && canvasOf(object()) == c)
+            return c->contentRect();
         if (auto* pr = p->object().getComponent<RectTransform>()) return pr->rect();
     }
     if (auto* c = object().getComponent<Canvas>()) return c->canvasRect();
@@ -33,17 +49,19 @@ Rect RectTransform::rect() const {
     // A canvas fills the window whatever its own numbers say.
     if (auto* c = object().getComponent<Canvas>()) return c->canvasRect();
     Rect pr = parentRect();
-    float minX = pr.x + pr.width * anchorMin.x, maxX = pr.x + pr.width * anchorMax.x;
-    float minY = pr.y + pr.height * anchorMin.y, maxY = pr.y + pr.height * anchorMax.y;
-    float w = (maxX - minX) + sizeDelta.x, h = (maxY - minY) + sizeDelta.y;
+    const Layout l = layout();
+    float minX = pr.x + pr.width * l.anchorMin.x, maxX = pr.x + pr.width * l.anchorMax.x;
+    float minY = pr.y + pr.height * l.anchorMin.y, maxY = pr.y + pr.height * l.anchorMax.y;
+    float w = (maxX - minX) + l.sizeDelta.x, h = (maxY - minY) + l.sizeDelta.y;
     // The pivot sits at the anchors' reference point plus the anchored position.
-    float px = minX + (maxX - minX) * pivot.x + anchoredPosition.x;
-    float py = minY + (maxY - minY) * pivot.y + anchoredPosition.y;
-    return {px - w * pivot.x, py - h * pivot.y, w, h};
+    float px = minX + (maxX - minX) * l.pivot.x + l.anchoredPosition.x;
+    float py = minY + (maxY - minY) * l.pivot.y + l.anchoredPosition.y;
+    return {px - w * l.pivot.x, py - h * l.pivot.y, w, h};
 }
 
 Rect RectTransform::worldRect() const {
     Rect r = rect();
+    const Vector2 pivot = layout().pivot;
     // Scale about each ancestor's pivot, innermost first.
     Vector2 pivotPt{r.x + r.width * pivot.x, r.y + r.height * pivot.y};
     Vector2 s{transform().localScale().x, transform().localScale().y};
@@ -53,7 +71,8 @@ Rect RectTransform::worldRect() const {
         auto* pr = p->object().getComponent<RectTransform>();
         if (!pr || p->object().getComponent<Canvas>()) break;
         Rect prr = pr->rect();
-        Vector2 pp{prr.x + prr.width * pr->pivot.x, prr.y + prr.height * pr->pivot.y};
+        const Vector2 ppv = pr->layout().pivot;
+        Vector2 pp{prr.x + prr.width * ppv.x, prr.y + prr.height * ppv.y};
         Vector2 ps{p->localScale().x, p->localScale().y};
         out = {pp.x + (out.x - pp.x) * ps.x, pp.y + (out.y - pp.y) * ps.y, out.width * ps.x,
                out.height * ps.y};
@@ -68,15 +87,29 @@ void RectTransform::stretchToParent() {
     anchoredPosition = {0, 0};
 }
 
+static const std::pair<ScreenMatchMode, const char*> kMatchModes[] = {
+    {ScreenMatchMode::Expand, "expand"}, {ScreenMatchMode::MatchWidthOrHeight, "matchWidthOrHeight"}};
+std::span<const std::pair<ScreenMatchMode, const char*>> enumNames(ScreenMatchMode) { return kMatchModes; }
+
 void Canvas::reflect(TypeBuilder<Canvas>& t) {
     t.field("referenceResolution", &Canvas::referenceResolution)
+        .field("screenMatchMode", &Canvas::screenMatchMode)
         .field("match", &Canvas::match)
-        .field("sortingOrder", &Canvas::sortingOrder);
+        .field("sortingOrder", &Canvas::sortingOrder)
+        .field("safeArea", &Canvas::safeArea);
 }
 
+namespace {
+ScreenInsets insetsFor(const Canvas& c) { return c.safeArea ? Screen::contentInsets() : ScreenInsets{}; }
+}  // namespace
+
 float Canvas::scaleFactor() const {
-    float sw = static_cast<float>(Screen::width()) / std::max(1.0f, referenceResolution.x);
-    float sh = static_cast<float>(Screen::height()) / std::max(1.0f, referenceResolution.y);
+    const ScreenInsets in = insetsFor(*this);
+    const float w = std::max(1.0f, static_cast<float>(Screen::width()) - in.left - in.right);
+    const float h = std::max(1.0f, static_cast<float>(Screen::height()) - in.top - in.bottom);
+    float sw = w / std::max(1.0f, referenceResolution.x);
+    float sh = h / std::max(1.0f, referenceResolution.y);
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(sw, sh);
     // Blend in log space, so a window twice as wide and half as tall keeps the scale.
     float m = std::clamp(match, 0.0f, 1.0f);
     return std::exp2(std::log2(sw) * (1 - m) + std::log2(sh) * m);
@@ -85,6 +118,19 @@ float Canvas::scaleFactor() const {
 Rect Canvas::canvasRect() const {
     float s = scaleFactor();
     return {0, 0, static_cast<float>(Screen::width()) / s, static_cast<float>(Screen::height()) / s};
+}
+
+Rect Canvas::contentRect() const {
+    const float s = scaleFactor();
+    const ScreenInsets in = insetsFor(*this);
+    const Rect all = canvasRect();
+    return {in.left / s, in.bottom / s, all.width - (in.left + in.right) / s,
+            all.height - (in.top + in.bottom) / s};
+}
+
+bool Canvas::landscape() const {
+    const Rect r = contentRect();
+    return r.width > r.height;
 }
 
 Vector2 Canvas::toScreen(const Vector2& p) const {
@@ -371,29 +417,71 @@ void InputField::endEdit() {
 namespace {
 Ref<InputField> g_focused;
 
-void collect(SceneObject& o, std::vector<Graphic*>& out) {
-    if (!o.activeInHierarchy()) return;
-    for (auto* g : o.getComponents<Graphic>())
-        if (g->isActiveAndEnabled()) out.push_back(g);
-    for (Transform* t : o.transform().children()) collect(t->object(), out);
-}
-}  // namespace
+// The draw order, and where the last open modal panel lies in it: its own graphics from
+// modalStart to modalEnd, the rest of its canvas up to canvasEnd; later canvases lie above it.
+struct DrawOrder {
+    std::vector<Graphic*> graphics;
+    ModalPanel* modal = nullptr;
+    size_t modalStart = 0, modalEnd = 0, canvasEnd = 0;
+};
 
-std::vector<Graphic*> UISystem::drawOrder() {
+void collect(SceneObject& o, DrawOrder& out) {
+    if (!o.activeInHierarchy()) return;
+    ModalPanel* m = o.getComponent<ModalPanel>();
+    if (m && !m->isActiveAndEnabled()) m = nullptr;
+    const size_t start = out.graphics.size();
+    ModalPanel* before = out.modal;
+    for (auto* g : o.getComponents<Graphic>())
+        if (g->isActiveAndEnabled()) out.graphics.push_back(g);
+    for (Transform* t : o.transform().children()) collect(t->object(), out);
+    // A panel open inside this one is the top one.
+    if (m && out.modal == before) {
+        out.modal = m;
+        out.modalStart = start;
+        out.modalEnd = out.graphics.size();
+    }
+}
+
+DrawOrder order() {
     std::vector<Canvas*> canvases;
     for (Canvas* c : Engine::current().findObjectsOfType<Canvas>())
         if (canvasOf(c->object()) == c && c->isActiveAndEnabled()) canvases.push_back(c);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    std::vector<Graphic*> out;
-    for (Canvas* c : canvases) collect(c->object(), out);
+    DrawOrder out;
+    for (Canvas* c : canvases) {
+        ModalPanel* before = out.modal;
+        collect(c->object(), out);
+        if (out.modal != before) out.canvasEnd = out.graphics.size();
+    }
     return out;
 }
+}  // namespace
 
-Graphic* UISystem::hitTest(const Vector2& px) {
-    auto order = drawOrder();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        Graphic* g = *it;
+std::vector<Graphic*> UISystem::drawOrder() { return order().graphics; }
+
+ModalPanel* UISystem::openModal() { return order().modal; }
+
+struct HitTester::Order : DrawOrder {};
+HitTester::HitTester() : order_(std::make_unique<Order>(Order{order()})) {}
+HitTester::~HitTester() = default;
+ModalPanel* HitTester::modal() const { return order_->modal; }
+
+Graphic* UISystem::hitTest(const Vector2& px) { return HitTester().hit(px); }
+
+Graphic* HitTester::hit(const Vector2& px) const {
+    if (px.x < 0 || px.y < 0 || px.x >= static_cast<float>(Screen::width()) ||
+        px.y >= static_cast<float>(Screen::height()))
+        return nullptr;
+    const DrawOrder& o = *order_;
+    for (size_t i = o.graphics.size(); i-- > 0;) {
+        if (o.modal && i < o.canvasEnd) {
+            // Nothing beneath an open modal panel takes the press, nor does anything else of its
+            // screen drawn after it.
+            if (i < o.modalStart) return nullptr;
+            if (i >= o.modalEnd) continue;
+        }
+        Graphic* g = o.graphics[i];
         if (!g->raycastTarget || !groupBlocksRaycasts(g->object())) continue;
         auto* rt = g->getComponent<RectTransform>();
         Canvas* c = canvasOf(g->object());
@@ -431,6 +519,13 @@ static Component* handlerFor(Graphic* g) {
             if (c->isActiveAndEnabled() && dynamic_cast<PointerHandler*>(c.get())) return c.get();
     }
     return nullptr;
+}
+
+Component* UISystem::handlerAt(const Vector2& px) { return HitTester().handler(px); }
+
+Component* HitTester::handler(const Vector2& px) const {
+    Graphic* g = hit(px);
+    return g ? handlerFor(g) : nullptr;
 }
 
 void UISystem::route(const PointerInput& p) {
@@ -480,6 +575,8 @@ void UISystem::beginFrame() {
         if (auto* f = g_focused.get()) f->backspace();
 }
 
+void ModalPanel::reflect(TypeBuilder<ModalPanel>& t) { t.field("closeButton", &ModalPanel::closeButton); }
+
 void ObjectSwitch::reflect(TypeBuilder<ObjectSwitch>& t) {
     t.field("target", &ObjectSwitch::target)
         .method("Show", &ObjectSwitch::Show)
@@ -507,6 +604,7 @@ void registerUITypes() {
     r.add<Slider>();
     r.add<InputField>();
     r.add<ObjectSwitch>();
+    r.add<ModalPanel>();
 }
 
 }  // namespace rut

@@ -12,6 +12,7 @@
 #include "platform/fx/Camera.h"
 #include "platform/fx/MeshRenderer.h"
 #include "platform/fx/RenderTypes.h"
+#include "platform/render/RenderScaleTarget.h"
 #include "platform/render/ShadowMap.h"
 
 namespace {
@@ -286,4 +287,34 @@ TEST(ShadowMapCost, TheMapGoesWhereTheWorldsDrawCannotAffordItAndComesBackOnlyWi
     for (const Case& c : cases)
         EXPECT_EQ(rut::ShadowMap::affordable(c.was, c.automatic, c.scale, c.ms, kBudget), c.affordable)
             << c.name;
+}
+
+// The automatic scale settles where the world's draw, taken to cost as its pixels do, fits the
+// budget: a window within it keeps its full picture, a 1080 x 1920 one under a software GL goes as
+// far down as a quarter, and a 540 x 960 one no lower than half, however slow the draw.
+TEST(RenderScaleAuto, TheScaleSettlesWhereTheWorldsDrawFitsItsBudgetDownToAQuarter) {
+    struct Case {
+        const char* name;
+        int across;          // the window's shorter side
+        double fullScaleMs;  // the world's draw at the window's full size
+        float settles;
+    };
+    const Case cases[] = {
+        {"well within budget", 1080, 6.0, 1.0f},
+        {"a big window, four times over", 1080, 40.0, 0.5f},
+        {"a big window under a software GL", 1080, 100.0, 0.3f},
+        {"slower still", 1080, 400.0, 0.25f},
+        {"a small window, four times over", 540, 40.0, 0.5f},
+        {"a small window, slower still", 540, 400.0, 0.5f},
+        {"the window's size unknown", 0, 400.0, 0.25f},
+    };
+    for (const Case& c : cases) {
+        rut::RenderScaleTarget t;
+        t.setAsked(0);
+        for (int i = 0; i < 60; ++i) {
+            const double share = static_cast<double>(t.effectiveScale()) * t.effectiveScale();
+            t.measured(c.fullScaleMs * share, c.across);
+        }
+        EXPECT_NEAR(t.effectiveScale(), c.settles, 0.051f) << c.name;
+    }
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,30 @@ TEST_F(splineComputer, ProjectFindsThePercentOfPointsOnAndBesideTheSpline) {
                 expectNear(found.position, at.position, 0.02f, shape.name);
             }
         }
+    }
+}
+
+// A long course that folds back beside itself: each point finds the nearest place of the whole
+// course, however far along it lies, as a fine walk over the curve does.
+TEST_F(splineComputer, ProjectionOfALongFoldedCourseIsItsNearestPlaceAnywhere) {
+    std::vector<Vector3> points;
+    for (int lane = 0; lane < 12; ++lane)
+        for (int k = 0; k <= 20; ++k) {
+            const float along = static_cast<float>(lane % 2 ? 20 - k : k) * 10.0f;
+            points.push_back({along, std::sin(static_cast<float>(k)),
+                              static_cast<float>(lane) * 7.0f + std::sin(static_cast<float>(k) * 0.7f)});
+        }
+    const SplineComputer& s = make(points);
+    std::vector<Vector3> fine;
+    for (int i = 0; i <= 40000; ++i) fine.push_back(s.evaluate(static_cast<float>(i) / 40000).position);
+    const Vector3 probes[] = {{3, 0, 3},     {95, 2, 38},   {200, 0, 77},  {-40, 5, 20},
+                              {100, 30, 40}, {150, 0, -60}, {500, 0, 500}, {57.5f, 0.2f, 24.5f}};
+    for (const Vector3& q : probes) {
+        float nearest = std::numeric_limits<float>::infinity();
+        for (const Vector3& f : fine) nearest = std::min(nearest, (f - q).magnitude());
+        const SplineSample found = s.projectSample(q);
+        EXPECT_LE((found.position - q).magnitude(), nearest + 1e-3f) << q.x << " " << q.y << " " << q.z;
+        expectNear(s.evaluate(found.percent).position, found.position, 0.05f);
     }
 }
 
