@@ -112,7 +112,13 @@ bool checkGlyphs(const std::vector<unsigned char>& d, size_t glyf, const std::ve
             return false;
         }
         state[g] = 1;
-        const size_t at = glyf + starts[g], end = glyf + std::max(starts[g], starts[g + 1]);
+        // The rasteriser reads a glyph from its start whatever the next one's: offsets that go
+        // back would leave a glyph unchecked.
+        if (starts[g + 1] < starts[g]) {
+            why = "its glyph offsets go backwards";
+            return false;
+        }
+        const size_t at = glyf + starts[g], end = glyf + starts[g + 1];
         if (end > at) {
             if (end - at < 10) {
                 why = "a glyph's header is cut";
