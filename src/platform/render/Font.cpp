@@ -233,6 +233,11 @@ bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
             why = "its table '" + tag + "' lies past the end";
             return false;
         }
+        // The rasteriser takes the first table of a name; this check must see the same one.
+        if (t[tag].found) {
+            why = "its table '" + tag + "' appears twice";
+            return false;
+        }
         t[tag] = {off, len, true};
     }
     const bool outlines = t["glyf"].found && t["loca"].found;
