@@ -66,6 +66,8 @@ bool checkSimpleGlyph(const std::vector<unsigned char>& d, size_t at, size_t end
     }
     p += instructions;
     size_t xBytes = 0, yBytes = 0;
+    std::vector<unsigned char> flags;
+    flags.reserve(points);
     for (size_t n = 0; n < points;) {
         if (p >= end) {
             why = "a glyph's flags are cut";
@@ -81,12 +83,35 @@ bool checkSimpleGlyph(const std::vector<unsigned char>& d, size_t at, size_t end
             repeat += d[p++];
         }
         repeat = std::min(repeat, points - n);
+        flags.insert(flags.end(), repeat, static_cast<unsigned char>(flag));
         xBytes += repeat * ((flag & 2) ? 1 : (flag & 16) ? 0 : 2);
         yBytes += repeat * ((flag & 4) ? 1 : (flag & 32) ? 0 : 2);
         n += repeat;
     }
     if (xBytes + yBytes > end - p) {
         why = "a glyph's coordinates are cut";
+        return false;
+    }
+    // Every point inside the glyph's box (a unit of slack): the rasteriser sizes its bitmap from the
+    // box, and an edge starting outside it trips its scanline bookkeeping.
+    const auto xMin = static_cast<int16_t>(u16(at + 2)), yMin = static_cast<int16_t>(u16(at + 4));
+    const auto xMax = static_cast<int16_t>(u16(at + 6)), yMax = static_cast<int16_t>(u16(at + 8));
+    const auto axis = [&](unsigned shortBit, unsigned sameBit, int lo, int hi) {
+        int v = 0;
+        for (unsigned char f : flags) {
+            if (f & shortBit) {
+                const int dv = d[p++];
+                v += (f & sameBit) ? dv : -dv;
+            } else if (!(f & sameBit)) {
+                v += static_cast<int16_t>(u16(p));
+                p += 2;
+            }
+            if (v < lo - 1 || v > hi + 1) return false;
+        }
+        return true;
+    };
+    if (!axis(2, 16, xMin, xMax) || !axis(4, 32, yMin, yMax)) {
+        why = "a glyph has points outside its box";
         return false;
     }
     return true;
