@@ -24,6 +24,7 @@ GREY = "#5b625d"
 GOLD = "#f4c542"
 WHITE = "#ffffff"
 HIGHLIGHT = "#f4c542"
+AD_RED = "#d8452b"
 
 
 def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5)):
@@ -127,7 +128,10 @@ def upgrade_button(name, my_id, title, x, others, prices=None):
         node(name + "CoinIcon", [rect((-70, -58), (44, 44)), image(GOLD, raycast=False)]),
         label(name + "Price", "0", 46, GOLD, "center", rect((25, -58), (160, 56))),
         # The grey cover takes no pointer input: a tap still reaches the button, which offers the ad.
-        node(name + "Cover", [stretch(), image("#000000a0", raycast=False)], active=False),
+        # Greyed, the tap offers the upgrade for an ad: the cover carries the ad mark to say so.
+        node(name + "Cover", [stretch(), image("#000000a0", raycast=False)],
+             [node(name + "AdMark", [rect((-8, -8), (96, 60), (1, 1), pivot=(1, 1)), image(AD_RED, raycast=False)],
+                   [label(name + "AdMarkLabel", "<icon=ad> AD", 30)])], active=False),
     ]
     return node(name, comps, kids)
 
@@ -201,7 +205,7 @@ def garage():
         node("AlreadyOwned", [rect((130, 120), (420, 150)), image(GREY)], [label("AlreadyOwnedLabel", "OWNED", 52)],
              active=False),
         node("RewardedBuyBadge", [rect((300, 190), (170, 70)), image("#d8452b", raycast=False)],
-             [label("RewardedBuyBadgeLabel", "WATCH AD", 30)], active=False),
+             [label("RewardedBuyBadgeLabel", "<icon=ad> WATCH AD", 30)], active=False),
         button("MenuButton", (-300, 120), (300, 150), GREY, "BACK", "MarketController.OpenMenu"),
     ], "MenuButton")
     # The panel's own children sit from its bottom edge.
@@ -255,7 +259,7 @@ def garage():
         "textSuspension": "StatusSuspension",
         "textHandles": "StatusHandling",
         # The catalogue's stats run from 3 to 8; the sliders leave room above them.
-        "minPower": 0, "maxPower": 10,
+        "minPower": 300, "maxPower": 700,
         "minSuspension": 0, "maxSuspension": 10,
         "minHandles": 0, "maxHandles": 10,
         "moneytext": "CoinBalance",

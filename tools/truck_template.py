@@ -122,9 +122,10 @@ VARIANTS = [
 ]
 
 
-# The rival's truck (templates/course/RivalCar.json, looks only): red like no variant, with a white
-# stripe and a light bar, on Gritter wheels.
-RIVAL_LOOKS = Looks(body="#c62828", cabin="#263238", bumper="#2a2a2a", lights="#fff3b0", stripe="#f2f2f2")
+# The rival's truck (templates/course/RivalCar.json, looks only): hot pink like no variant, so it
+# never reads as the player's own truck beside it, with a white stripe and a light bar, on Gritter
+# wheels.
+RIVAL_LOOKS = Looks(body="#ff3d9a", cabin="#263238", bumper="#2a2a2a", lights="#fff3b0", stripe="#f2f2f2")
 RIVAL_MODEL = "models/cars/Rival.gltf"
 RIVAL_WHEEL = "Gritter"
 

@@ -26,10 +26,12 @@
 #include "services/Tallowin.h"
 #include "services/TallowinSettings.h"
 #include "ui/CountUp.h"
+#include "ui/FxMngr.h"
 #include "ui/PauseMenu.h"
 #include "ui/RemoteBundleInitializer.h"
 #include "vehicle/CarManager.h"
 #include "vehicle/Carcontroller.h"
+#include "vehicle/TruckFx.h"
 
 using nlohmann::json;
 
@@ -191,6 +193,16 @@ json audioState() {
     return a;
 }
 
+// Effect bursts started since the previous line, and how dirty the player's truck is.
+json fxState() {
+    json f;
+    f["bursts"] = FxMngr::takeBursts();
+    CarManager* cm = CarManager::Instance.get();
+    const TruckFx* t = cm && cm->myCar ? cm->myCar->getComponent<TruckFx>() : nullptr;
+    f["dirt"] = t ? t->dirt : 0.0f;
+    return f;
+}
+
 }  // namespace
 
 nlohmann::json servicesState() {
@@ -289,6 +301,9 @@ std::string TraceWriter::line(bool final) {
             j["rival"]["tag"] = {{"name", tag->myText ? tag->myText->text : ""},
                                  {"flag", tag->myFlag ? tag->myFlag->sprite.path : ""},
                                  {"shown", shown}};
+            if (const auto& box = tag->screenBox())
+                j["rival"]["tag"]["rect"] = {tenth(box->x), tenth(box->y), tenth(box->width),
+                                             tenth(box->height)};
         }
     }
     json log = json::array();
@@ -300,6 +315,7 @@ std::string TraceWriter::line(bool final) {
     j["log"] = log;
     if (json league = leagueState(); !league.is_null()) j["league"] = league;
     j["audio"] = audioState();
+    j["fx"] = fxState();
     if (json cp = crossPromoState(); !cp.is_null()) j["crossPromo"] = cp;
     if (json url = openUrlState(); !url.is_null()) j["openUrl"] = url;
     if (json rb = remoteBundleState(); !rb.is_null()) j["remoteBundle"] = rb;

@@ -6,6 +6,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/scene/Engine.h"
 #include "platform/tween/Tween.h"
+#include "ui/FxMngr.h"
 #include "ui/HapticMngr.h"
 #include "ui/SoundMngr.h"
 #include "ui/UIManager.h"
@@ -35,6 +36,7 @@ void Coin::OnClaim() {
     } else if (prt) {
         prt->play();
     }
+    FxMngr::Burst(FxKind::Coin, dolar ? dolar->position() : transform().position());
     if (UIManager* ui = UIManager::Instance.get()) ui->AddCoin();
     HapticMngr::HapticMedium();
     SoundMngr::Play("coin");

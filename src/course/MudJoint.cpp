@@ -10,6 +10,7 @@
 #include "ui/HapticMngr.h"
 #include "ui/SoundMngr.h"
 #include "vehicle/Carcontroller.h"
+#include "vehicle/TruckFx.h"
 
 void MudJoint::reflect(rut::TypeBuilder<MudJoint>& t) {
     t.field("isWater", &MudJoint::isWater).field("cokYavaslat", &MudJoint::cokYavaslat);
@@ -33,6 +34,10 @@ void MudJoint::onTriggerEnter(rut::Collider& other) {
     carInside_.emplace_back(&other);
     if (!arriving) return;
     SoundMngr::PlaySpaced(isWater ? "splash_water" : "splash_mud", 0.6f);
+    if (TruckFx* fx = TruckFx::ofPlayer()) {
+        const rut::Vector3 at = other.transform().position();
+        fx->wade(isWater ? FxKind::Water : FxKind::Mud, {at.x, transform().position().y + 0.2f, at.z});
+    }
     if (!restPosition_) restPosition_ = transform().position();
     transform().setPosition(transform().position() - rut::Vector3::up() * kSink);
     if (isWater) {

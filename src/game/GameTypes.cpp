@@ -28,6 +28,7 @@
 #include "services/ServicesBootstrap.h"
 #include "ui/Confetti.h"
 #include "ui/CountUp.h"
+#include "ui/FxBurst.h"
 #include "ui/HapticMngr.h"
 #include "ui/MultiplierManager.h"
 #include "ui/PauseMenu.h"
@@ -46,6 +47,7 @@
 #include "vehicle/MonsterTruckController.h"
 #include "vehicle/SteerNew.h"
 #include "vehicle/Steering.h"
+#include "vehicle/TruckFx.h"
 #include "vehicle/WheelCameraTypes.h"
 
 void registerGameTypes() {
@@ -106,6 +108,8 @@ void registerGameTypes() {
     r.add<PopIn>();
     r.add<CountUp>();
     r.add<Confetti>();
+    r.add<FxBurst>();
+    r.add<TruckFx>();
     SoundMngr::install();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/RectTransform.h"
 #include "services/Analytics.h"
 #include "services/EAdManager.h"
+#include "ui/FxMngr.h"
 #include "ui/SoundMngr.h"
 #include "ui/UIManager.h"
 #include "vehicle/CarManager.h"
@@ -383,6 +384,9 @@ void MainManager::GameCompleted() {
     gameStarted = false;
     SoundMngr::StopLoop("engine");
     SoundMngr::Play("win");
+    SoundMngr::Play("finish_line");
+    if (CarManager* cm = carManager(); cm && cm->carPosition)
+        FxMngr::Burst(FxKind::Finish, cm->carPosition->position() + rut::Vector3{0, 1.5f, 0});
     PrefManager::setFailMultiplier(1.0f);
     UIManager* ui = UIManager::Instance.get();
     if (ui) {

@@ -298,7 +298,8 @@ void MarketController::SetMarket() {
     const Car* v = c ? c->GetCar(carindex, cartypeindex) : nullptr;
     setText(carNameText, c ? c->GetCarName(carindex) : std::string());
     choosedprice = v ? v->price : 0;
-    setText(carPriceText, std::to_string(choosedprice));
+    // An ad-only variant costs no coins: it reads FREE beside the ad mark, not the marker price.
+    setText(carPriceText, choosedprice == -1 ? std::string("FREE") : std::to_string(choosedprice));
     const bool owned = CarClass_G::isCarbought(carindex, cartypeindex);
     show(buyButton, !owned);
     show(alreadyhavebutton, owned);

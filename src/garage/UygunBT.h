@@ -3,7 +3,7 @@
 #include "platform/scene/Ref.h"
 
 // The menu's badge that says an upgrade is affordable: shown while the coins reach the fuel or
-// the earnings upgrade (the power price does not count).
+// the earnings upgrade (the power price does not count), on the corner of the one they reach.
 class UygunBT : public rut::Component {
     RUT_COMPONENT(UygunBT)
 public:
@@ -13,6 +13,12 @@ public:
     static void refresh();
     static bool anyAffordable();
 
+    // The upgrade button the badge sits on, while it shows.
+    const rut::SceneObject* sitsOn() const;
+
     void onCreate() override;
     void onStart() override;
+
+private:
+    rut::Ref<rut::Transform> panel_;  // the upgrade buttons' row, where the badge starts
 };

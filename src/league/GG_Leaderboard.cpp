@@ -127,7 +127,12 @@ int32_t GG_Leaderboard::MyScoreCup() { return rut::Prefs::getInt("myscorecup", 5
 void GG_Leaderboard::setMyScoreCup(int32_t v) { rut::Prefs::setInt("myscorecup", v); }
 int32_t GG_Leaderboard::MyLeague() { return rut::Prefs::getInt("MYLEAGUE", 0); }
 void GG_Leaderboard::setMyLeague(int32_t v) { rut::Prefs::setInt("MYLEAGUE", v); }
-std::string GG_Leaderboard::myName() { return rut::Prefs::getString("myname", "YOU"); }
+// The name given on the board; before one is, the player's nickname, so the board and the win
+// screen's ranking show the same player; "YOU" while neither is stored.
+std::string GG_Leaderboard::myName() {
+    if (rut::Prefs::hasKey("myname")) return rut::Prefs::getString("myname", "YOU");
+    return rut::Prefs::getString("nickname", "YOU");
+}
 void GG_Leaderboard::setmyName(const std::string& v) { rut::Prefs::setString("myname", v); }
 
 const std::vector<int32_t>& GG_Leaderboard::builtInScores() {

@@ -268,6 +268,11 @@ void UIManager::AddCoin() {
             p->object().setActive(false);
             p->object().setActive(true);
         }
+        // The figure pops with each coin; a pop cut short by the next starts again from rest.
+        rut::Transform& t = gameplayCoin->transform();
+        rut::Tween::killTweensOf(t.object());
+        t.setLocalScale(rut::Vector3::one());
+        rut::Tween::scale(t, 1.4f, 0.08f).setLoops(2, rut::LoopType::Yoyo);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "vehicle/CarCameraScript.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/Level.h"
 #include "game/MainManager.h"
 #include "platform/core/Mathf.h"
@@ -63,7 +66,10 @@ rut::Transform* CarCameraScript::carCameraTarget() const {
 void CarCameraScript::OnFail(Level*) { stopTrace = true; }
 
 // Lasts until the next physics step copies the settings' height again.
-void CarCameraScript::OnGameComplete() { height = 9; }
+void CarCameraScript::OnGameComplete() {
+    height = 9;
+    celebrated = 0;
+}
 
 float CarCameraScript::dampHeading(float current, float wanted, float fraction) {
     float d = rut::Mathf::repeat(wanted - current, 360.0f);
@@ -87,7 +93,32 @@ void CarCameraScript::onPhysicsStep() {
     if (rut::Camera* cam = getComponentInChildren<rut::Camera>()) cam->fieldOfView = defaultFOV;
 }
 
+void CarCameraScript::Shake(float seconds, float strength) {
+    CarCameraScript* c = instance.get();
+    if (!c || seconds <= 0) return;
+    c->shakeLeft_ = c->shakeFor_ = seconds;
+    c->shakeStrength_ = strength;
+}
+
 void CarCameraScript::onLateFrame() {
+    follow();
+    shakeStep();
+}
+
+// On the camera below the rig, so the rig's own pose, followed or kept, is never disturbed.
+void CarCameraScript::shakeStep() {
+    if (shakeLeft_ <= 0) return;
+    rut::Camera* cam = getComponentInChildren<rut::Camera>();
+    if (!cam || &cam->transform() == &transform()) return;
+    shakeLeft_ = std::max(0.0f, shakeLeft_ - rut::Time::deltaTime());
+    const float k = shakeStrength_ * shakeLeft_ / shakeFor_;
+    const float t = shakeLeft_ * 60;
+    cam->transform().setLocalPosition(
+        shakeLeft_ > 0 ? rut::Vector3{std::sin(t * 0.9f) * k, std::sin(t * 1.3f + 1) * k, 0}
+                       : rut::Vector3::zero());
+}
+
+void CarCameraScript::follow() {
     if (stopTrace || (!isformanual && !CarManager::Instance)) return;
     rut::Transform* t = target.get();
     if (!t) return;
@@ -98,11 +129,20 @@ void CarCameraScript::onLateFrame() {
     const rut::Vector3 at = t->position();
     const float dt = rut::Time::deltaTime();
     rut::Transform& cam = transform();
-    const float heading =
+    float heading =
         dampHeading(cam.eulerAngles().y, rotationVector.y, rut::Mathf::clamp01(rotationDamping * dt));
+    float away = distance;
+    if (celebrated >= 0) {
+        if (celebrated == 0) celebrateFrom_ = heading;
+        celebrated = std::min(celebrated + dt, kCelebrateFor);
+        // Smooth in and out, so the swing neither jerks off nor stops dead.
+        const float s = rut::Mathf::smoothStep(0, 1, celebrated / kCelebrateFor);
+        heading = celebrateFrom_ + kCelebrateSwing * s;
+        away = distance * (1 - kCelebrateCloser * s);
+    }
     const float currentHeight = cam.position().y;
     const float y = currentHeight + (at.y + height - currentHeight) * rut::Mathf::clamp01(heightDamping * dt);
-    rut::Vector3 p = at - rut::Quaternion::euler(0, heading, 0) * rut::Vector3::forward() * distance;
+    rut::Vector3 p = at - rut::Quaternion::euler(0, heading, 0) * rut::Vector3::forward() * away;
     p.y = y;
     cam.setPosition(p);
     cam.lookAt(at);

@@ -27,6 +27,17 @@ public:
     bool trace = false;
     bool stopTrace = false;
     bool fail = false;
+    // The win's camera move: a swing round to the truck's side and closer, within the second
+    // before the win panel.
+    static constexpr float kCelebrateFor = 0.9f;
+    static constexpr float kCelebrateSwing = 55;  // degrees round the truck
+    static constexpr float kCelebrateCloser = 0.35f;
+    float celebrated = -1;  // seconds into the move; below 0 before a win
+
+    // Knocks the camera about its pose for `seconds`, `strength` units at first, dying away; it
+    // ends where it began, so a failed run's camera still keeps its pose.
+    static void Shake(float seconds, float strength);
+    bool shaking() const { return shakeLeft_ > 0; }
 
     void OnFail(Level* error);
     void OnGameComplete();
@@ -46,5 +57,9 @@ public:
 private:
     void onWon(Level*) { OnGameComplete(); }
     rut::Transform* carCameraTarget() const;
-    rut::Ref<MainManager> failSource_;  // whose OnLevelFail was joined
+    rut::Ref<MainManager> failSource_;
+    float celebrateFrom_ = 0;
+    float shakeLeft_ = 0, shakeFor_ = 0, shakeStrength_ = 0;
+    void follow();
+    void shakeStep();  // whose OnLevelFail was joined
 };

@@ -17,6 +17,7 @@
 #include "vehicle/Gear.h"
 #include "vehicle/MonsterTruckController.h"
 #include "vehicle/SteerNew.h"
+#include "vehicle/TruckFx.h"
 
 using rut::Rigidbody;
 using rut::RigidbodyConstraints;
@@ -77,6 +78,7 @@ void Carcontroller::onEnable() {
 }
 
 void Carcontroller::onStart() {
+    if (!getComponent<TruckFx>()) object().addComponent<TruckFx>();
     SteerNew::OnSteer.add(this, &Carcontroller::OnSteer);
     SteerNew::OnGas.add(this, &Carcontroller::OnGas);
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "course/CourseCar.h"
 #include "game/MainManager.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Engine.h"
+#include "ui/FxMngr.h"
 #include "ui/HapticMngr.h"
 #include "ui/SoundMngr.h"
+#include "vehicle/Carcontroller.h"
 #include "vehicle/TireSmoke.h"
 
 void WheelSkid::reflect(rut::TypeBuilder<WheelSkid>& t) {
@@ -60,6 +63,10 @@ void WheelSkid::smokeFor(Skid skid, float skidIntensity, const rut::Contact& c) 
     }
     if (c.points.empty()) return;
     if (skidIntensity > 0.5f && s) {
+        // Dry ground throws dust as the tyre bites; in mud or water the wading spray says it.
+        const Carcontroller* car = course::playerCar();
+        const bool dry = car && car->kaymaTime <= 0 && transform().isChildOf(car->transform());
+        if (dry && s->smoke && !s->smoke->isPlaying()) FxMngr::Burst(FxKind::Dust, c.points.front().point);
         s->playSmoke();
         if (skid == Skid::Spin) HapticMngr::HapticLight();
         SoundMngr::PlaySpaced("skid", 0.45f, 0.6f);

@@ -1,6 +1,7 @@
 // Terrain hazards met by probes standing in for the car's colliders and for other objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -19,6 +20,8 @@
 #include "platform/fx/Camera.h"
 #include "platform/fx/MeshRenderer.h"
 #include "platform/sdk/Haptics.h"
+#include "ui/FxMngr.h"
+#include "vehicle/TruckFx.h"
 
 namespace {
 
@@ -313,3 +316,62 @@ TEST_F(courseMudPieces, SpatterHidesFiveSecondsAfterTheNextCheckAndAgainWhenResh
 }
 
 }  // namespace
+
+// What the player sees where the car meets each of them: the burst's kind, and the mud caked on the
+// truck (mud adds to it, water washes it off, the rest leave it as it was).
+struct BurstCase {
+    const char* templ;
+    const char* burst;
+    int dirtChange;  // -1, 0 or +1
+};
+const BurstCase kBursts[] = {
+    {"MudStrip", "mud", +1},
+    {"WaterStrip", "water", -1},
+    {"FailArea", "crash", 0},
+    {"Coin", "coin", 0},
+};
+
+void PrintTo(const BurstCase& c, std::ostream* os) { *os << c.templ; }
+
+class courseBursts : public CourseGame, public ::testing::WithParamInterface<BurstCase> {};
+
+TEST_P(courseBursts, TheCarMeetingItStartsItsBurstOnceAndLeavesTheTruckAsDirtyAsItShould) {
+    startRun();
+    place(GetParam().templ);
+    steps(1);
+    TruckFx* fx = TruckFx::ofPlayer();
+    ASSERT_TRUE(fx);
+    fx->dirt = 0.5f;
+    FxMngr::takeBursts();
+    enter({&carProbe()}, kSite + Vector3{0, 0.5f, 0}, 3);
+    const std::vector<std::string> b = FxMngr::takeBursts();
+    EXPECT_EQ(std::count(b.begin(), b.end(), std::string(GetParam().burst)), 1)
+        << ::testing::PrintToString(b);
+    const int change = fx->dirt > 0.5f ? 1 : fx->dirt < 0.5f ? -1 : 0;
+    EXPECT_EQ(change, GetParam().dirtChange) << fx->dirt;
+    // The spray and the burst's particles are gone a few seconds on.
+    steps(300);
+    EXPECT_EQ(rut::Engine::current().findObject(std::string("Fx_") + GetParam().burst), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(course, courseBursts, ::testing::ValuesIn(kBursts),
+                         [](const auto& info) { return std::string(info.param.templ); });
+
+TEST_F(courseHazards, CakedMudTintsTheTrucksPaintAndWashesOffWithIt) {
+    startRun();
+    TruckFx* fx = TruckFx::ofPlayer();
+    ASSERT_TRUE(fx);
+    steps(1);
+    auto parts = theCar().object().getComponentsInChildren<rut::MeshRenderer>();
+    std::erase_if(parts, [](const rut::MeshRenderer* r) { return r->object().name == "MudPiece"; });
+    ASSERT_FALSE(parts.empty());
+    const rut::Color clean = parts.front()->material.tint;
+    fx->dirt = 1;
+    steps(1);
+    const rut::Color caked = parts.front()->material.tint;
+    EXPECT_LT(caked.b, clean.b * 0.7f);
+    EXPECT_LT(caked.b, caked.r) << "brown, not grey";
+    fx->dirt = 0;
+    steps(1);
+    EXPECT_FLOAT_EQ(parts.front()->material.tint.b, clean.b);
+}

@@ -35,7 +35,7 @@ TEST_F(garageMarket, AFreshStoreOwnsTheFirstCarAndWheelAndOpensInMenuMode) {
     EXPECT_TRUE(visible("UpgradePanel"));
     EXPECT_FALSE(visible("MarketPanel"));
     EXPECT_EQ(textOf("CoinBalance"), "0");
-    EXPECT_EQ(textOf("StatusPower"), "3 hp");
+    EXPECT_EQ(textOf("StatusPower"), "320 hp");
     EXPECT_EQ(textOf("StatusSuspension"), "Lvl 4");
     EXPECT_EQ(textOf("StatusHandling"), "3");
     EXPECT_EQ(carsIn(*garage().menucarsworld), 1) << "the car in use stands in the showroom";
@@ -74,7 +74,8 @@ TEST_P(garagePrices, TheBuyButtonFollowsPriceAndBalance) {
     EXPECT_EQ(takesTaps("BuyButton"), c.buyable);
     EXPECT_FLOAT_EQ(alphaOf("BuyButton"), c.buyable ? 1.0f : 0.5f);
     EXPECT_EQ(visible("RewardedBuyBadge"), c.rewarded);
-    EXPECT_EQ(textOf("CarPrice"), std::to_string(cars().GetCar(c.car, c.type)->price));
+    const int price = cars().GetCar(c.car, c.type)->price;
+    EXPECT_EQ(textOf("CarPrice"), price == -1 ? "FREE" : std::to_string(price));
     EXPECT_EQ(textOf("CarName"), cars().GetCarName(c.car));
 }
 
@@ -180,13 +181,13 @@ TEST(garageStatus, TheSliderShowsTheStatBetweenItsMinAndMaxOnATenPointScale) {
 
 TEST_F(garageMarket, TheStatusPanelShowsTheBrowsedVariantsStats) {
     openHome(0);
-    garage().minPower = 100;
-    garage().maxPower = 200;
-    CarContainer::setPowerLevel(2, 0, 14);  // 6 + 140 = 146
+    garage().minPower = 600;
+    garage().maxPower = 700;
+    CarContainer::setPowerLevel(2, 0, 14);  // 510 + 140 = 650
     tap("MarketButton");
     tap("MarketCar2");
-    EXPECT_EQ(textOf("StatusPower"), "146 hp");
-    EXPECT_FLOAT_EQ(garage().sliderPower->value, 4.6f);
+    EXPECT_EQ(textOf("StatusPower"), "650 hp");
+    EXPECT_FLOAT_EQ(garage().sliderPower->value, 5.0f);
     EXPECT_EQ(textOf("StatusSuspension"), "Lvl 5");
     EXPECT_EQ(textOf("StatusHandling"), "6");
     EXPECT_FLOAT_EQ(garage().sliderHandles->value, 6.0f);

@@ -149,9 +149,17 @@ TEST_F(garageUpgrades, TheBadgeHidesWhenNeitherFuelNorEarningsIsAffordableWhatev
     store->setInt("money", 360);
     garage().ShowMoney();
     EXPECT_TRUE(visible("UpgradeBadge"));
+    const UygunBT* badge = find("UpgradeBadge")->getComponent<UygunBT>();
+    EXPECT_EQ(badge->sitsOn(), find("UpgradeFuelButton")) << "on the upgrade the coins reach";
     tap("UpgradeFuelButton");
     EXPECT_EQ(coins(), 10);
     EXPECT_FALSE(visible("UpgradeBadge")) << "spent: nothing affordable any more";
+    // Fuel out of reach (675), earnings (450) in reach: the badge moves there.
+    store->setInt("getUpgradeLevel_0", 20);
+    store->setInt("money", 460);
+    garage().ShowMoney();
+    EXPECT_TRUE(visible("UpgradeBadge"));
+    EXPECT_EQ(badge->sitsOn(), find("UpgradeEarningButton"));
 }
 
 TEST_F(garageUpgrades, CoversAreFreshAfterTheMarketSpentTheCoins) {

@@ -214,6 +214,13 @@ TEST_F(Leaderboard, StoredLeagueOutsideTheThreeIsClampedWithOneLine) {
     }
 }
 
+TEST_F(Leaderboard, BeforeANameIsTypedTheBoardShowsTheNicknameTheWinScreenRanksUnder) {
+    store->setString("nickname", "Ana");
+    openBoard();
+    EXPECT_EQ(GG_Leaderboard::myName(), "Ana");
+    EXPECT_EQ(board()->nameField->text, "ANA");
+}
+
 TEST_F(Leaderboard, TypedNameIsStoredAsTypedAndShownInCapitalsNextTime) {
     openBoard();
     rut::InputField& f = *board()->nameField;

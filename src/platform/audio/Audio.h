@@ -15,7 +15,7 @@ public:
     virtual void stopLoop(const std::string& sound) = 0;
 };
 
-// The game's sounds, by name: "coin" is the file "sounds/coin.wav" under the assets. Every start is
+// The game's sounds, by name: "coin" is the file "sounds/coin.wav" (or .ogg) under the assets. Every start is
 // recorded whether or not an output is attached, so headless runs and tests can see what a player
 // would have heard.
 class Audio {

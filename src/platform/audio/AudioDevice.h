@@ -8,11 +8,14 @@
 #include "platform/audio/Audio.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace rut {
 
-// The sound card through SDL_mixer: one-shots on its channels, loops mixed in by us after it, so
-// a loop's pitch can follow the engine's revs. Sounds load from the assets on first use.
+// The sound card through SDL_mixer, which opens it and decodes the files. Short sounds are WAV,
+// loaded whole on first use; their voices, one-shots and loops alike, are mixed by us, so a loop's
+// pitch can follow the engine's revs. A long loop ships as Ogg Vorbis and streams as SDL_mixer's
+// music. A limiter over the whole keeps stacked sounds below full scale.
 class AudioDevice : public AudioOutput {
 public:
     // Null with `why` when there is no sound card to open.
@@ -29,7 +32,12 @@ public:
         double position = 0;  // in frames of the device's format
         float pitch = 1, volume = 0, target = 0;
         bool stopping = false;
+        bool looping = true;  // false: a one-shot, gone at its end
     };
+
+    // The limiter's ceiling: -1 dBFS.
+    static constexpr float kCeiling = 0.891f;
+    static constexpr int kMaxVoices = 32;
 
 private:
     AudioDevice() = default;
@@ -39,6 +47,10 @@ private:
     std::map<std::string, Mix_Chunk*> chunks_;  // null: the file could not be read
     std::mutex mutex_;                          // the loops, shared with the mixing thread
     std::vector<Voice> voices_;
+    std::string musicName_;  // the streamed loop playing, if any
+    Mix_Music* music_ = nullptr;
+    std::vector<float> mix_;  // this callback's sum, before the limiter
+    float gain_ = 1;          // the limiter's, kept across callbacks
     int channels_ = 2;
     int frequency_ = 44100;
 };

@@ -59,12 +59,14 @@ class RenderSettings : public Component {
 public:
     // The sky runs from skyColor overhead to fogColor at the horizon, and distance fog of the same
     // colour takes the world's far edge into the haze.
-    Color skyColor{0.53f, 0.72f, 0.88f, 1};
-    Color ambientColor{0.42f, 0.45f, 0.5f, 1};
+    // A clear day: a deep blue overhead, light enough in the shade that nothing reads as murk, and
+    // a thin haze far off.
+    Color skyColor{0.36f, 0.62f, 0.93f, 1};
+    Color ambientColor{0.55f, 0.57f, 0.6f, 1};
     bool fog = true;
-    Color fogColor{0.8f, 0.86f, 0.9f, 1};
-    float fogStart = 40;  // linear fog between these distances from the camera
-    float fogEnd = 150;
+    Color fogColor{0.78f, 0.88f, 0.97f, 1};
+    float fogStart = 60;  // linear fog between these distances from the camera
+    float fogEnd = 200;
     // The sun's shadow map covers the view out to this distance and fades out before it; 0 for none
     // (objects with a blob shadow then show that).
     float shadowDistance = 40;

@@ -1,5 +1,6 @@
 #include "platform/indicator/OffScreenIndicator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Mathf.h"
@@ -56,22 +57,32 @@ void OffScreenIndicator::onTargetStateChanged(IndicatorTarget* t, bool active) {
 }
 
 void OffScreenIndicator::ensureVisuals(Entry& e) {
-    auto make = [&](const char* name, float size, bool text) {
+    // Icons and text, outlined, so the marks read on any ground: the finish flag in view, an arrow
+    // pointing at it out of view, the distance under either with the flag beside it.
+    auto make = [&](const char* name, float size, Vector2 box, const char* icon) {
         auto& o = SceneObject::create(name, &transform());
         auto& rt = o.addComponent<RectTransform>();
         rt.anchorMin = rt.anchorMax = {0, 0};
-        rt.sizeDelta = text ? Vector2{size * 5, size * 1.4f} : Vector2{size, size};
-        if (text) {
-            auto& t = o.addComponent<Text>();
-            t.fontSize = size;
-        } else {
-            o.addComponent<Image>().raycastTarget = false;
-        }
+        rt.sizeDelta = box;
+        auto& t = o.addComponent<Text>();
+        t.fontSize = size;
+        t.style = TextStyle::Title;
+        t.wrap = false;
+        if (icon) t.text = icon;
         return Ref<SceneObject>(&o);
     };
-    if (!e.box) e.box = make("IndicatorBox", boxSize, false);
-    if (!e.arrow) e.arrow = make("IndicatorArrow", arrowSize, false);
-    if (!e.text) e.text = make("IndicatorDistance", textSize, true);
+    if (!e.box) e.box = make("IndicatorBox", boxSize, {boxSize * 1.4f, boxSize * 1.4f}, "<icon=finish>");
+    if (!e.arrow) {
+        auto& o = SceneObject::create("IndicatorArrow", &transform());
+        auto& rt = o.addComponent<RectTransform>();
+        rt.anchorMin = rt.anchorMax = {0, 0};
+        rt.sizeDelta = {arrowSize * 1.2f, arrowSize * 1.2f};
+        auto& img = o.addComponent<Image>();
+        img.sprite.path = "ui/arrow.png";
+        img.raycastTarget = false;
+        e.arrow = Ref<SceneObject>(&o);
+    }
+    if (!e.text) e.text = make("IndicatorDistance", textSize, {textSize * 6, textSize * 1.5f}, nullptr);
 }
 
 void OffScreenIndicator::onLateFrame() {
@@ -129,14 +140,23 @@ void OffScreenIndicator::onLateFrame() {
             rt->anchoredPosition = at;
             if (auto* img = o->getComponent<Image>()) img->color = t->TargetColor();
             if (auto* txt = o->getComponent<Text>()) {
-                txt->color = t->TargetColor();
-                txt->text = m.distanceText;
+                const bool distance = o.get() == e.text.get();
+                txt->color = distance ? Color::white() : t->TargetColor();
+                if (distance) txt->text = "<icon=finish> " + m.distanceText;
             }
         };
         place(e.box, m.box, m.canvasPosition);
         place(e.arrow, m.arrow, m.canvasPosition);
         if (e.arrow) e.arrow->transform().setLocalRotation(Quaternion::euler(0, 0, -m.arrowAngle));
-        place(e.text, m.text, m.canvasPosition + Vector2{0, -(m.box ? boxSize : arrowSize)});
+        // The distance keeps its whole width on the canvas, however close to an edge the arrow is.
+        Vector2 textAt = m.canvasPosition + Vector2{0, -(m.box ? boxSize : arrowSize)};
+        if (canvas && e.text)
+            if (const auto* rt = e.text->getComponent<RectTransform>()) {
+                const Rect r = canvas->canvasRect();
+                const float half = rt->sizeDelta.x * 0.5f;
+                textAt.x = std::clamp(textAt.x, r.x + half, std::max(r.x + half, r.x + r.width - half));
+            }
+        place(e.text, m.text, textAt);
         marks_.push_back(m);
     }
 }

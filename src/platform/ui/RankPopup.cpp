@@ -27,6 +27,7 @@ void RankPopup::reflect(TypeBuilder<RankPopup>& t) {
         .field("rowHeight", &RankPopup::rowHeight)
         .field("rankKey", &RankPopup::rankKey)
         .field("nicknameKey", &RankPopup::nicknameKey)
+        .field("defaultNickname", &RankPopup::defaultNickname)
         .field("startRank", &RankPopup::startRank)
         .field("startRankMax", &RankPopup::startRankMax)
         .field("duration", &RankPopup::duration)

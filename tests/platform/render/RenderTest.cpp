@@ -135,6 +135,9 @@ TEST_F(RenderTest, ImagesFillAndFadeAsTheyAreSet) {
     faded.addComponent<rut::CanvasGroup>().alpha = 0.5f;
 
     const rut::Bitmap shot = frames();
+    // The default sky shows where an image is empty.
+    const rut::Color sky = rut::RenderSettings{}.skyColor;
+    const auto byte = [](float v) { return static_cast<int>(v * 255 + 0.5f); };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         const auto [x0, y0, x1, y1] = pixelsOf(*images[i]);
@@ -143,11 +146,12 @@ TEST_F(RenderTest, ImagesFillAndFadeAsTheyAreSet) {
                               y0 + static_cast<int>(f.y * static_cast<float>(y1 - y0)));
         };
         EXPECT_TRUE(near(at(cases[i].filledAt), 255, 0, 0, 0));
-        EXPECT_TRUE(near(at(cases[i].emptyAt), 135, 184, 224, 4));
+        EXPECT_TRUE(near(at(cases[i].emptyAt), byte(sky.r), byte(sky.g), byte(sky.b), 4));
     }
     const auto [x0, y0, x1, y1] = pixelsOf(faded);
     // Half white over the sky.
-    EXPECT_TRUE(near(shot.pixel((x0 + x1) / 2, (y0 + y1) / 2), 195, 219, 239, 3));
+    EXPECT_TRUE(near(shot.pixel((x0 + x1) / 2, (y0 + y1) / 2), byte((1 + sky.r) / 2), byte((1 + sky.g) / 2),
+                     byte((1 + sky.b) / 2), 3));
 }
 
 // A quad facing glTF's -z (our camera's side), in the model's base colour.
@@ -350,7 +354,10 @@ TEST_F(RenderTest, TerrainColliderWithoutARendererIsDrawnAndCatchesShadowsByRay)
 
     const rut::Bitmap shot = frames(2);
     const uint8_t* open = shot.pixel(60, 60);
-    EXPECT_FALSE(near(open, 135, 184, 224, 10)) << "the terrain is not drawn";
+    const rut::Color sky = rut::RenderSettings{}.skyColor;
+    EXPECT_FALSE(near(open, static_cast<int>(sky.r * 255 + 0.5f), static_cast<int>(sky.g * 255 + 0.5f),
+                      static_cast<int>(sky.b * 255 + 0.5f), 10))
+        << "the terrain is not drawn";
     EXPECT_GT(open[1], open[2]);  // green ground
     const uint8_t* shaded = shot.pixel(270, 480);
     EXPECT_LT(shaded[1] + 30, open[1]) << int(shaded[1]) << " vs " << int(open[1]);
