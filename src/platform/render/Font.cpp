@@ -183,7 +183,8 @@ bool checkGlyphs(const std::vector<unsigned char>& d, size_t glyf, const std::ve
                         why = "a composite glyph is cut";
                         return false;
                     }
-                    if (part >= glyphs) {
+                    // The rasteriser reads the part's number as signed.
+                    if (part >= glyphs || part > 0x7fff) {
                         why = "a composite glyph names a glyph the font does not have";
                         return false;
                     }
