@@ -197,7 +197,7 @@ TEST_F(hardening, ALevelThatDoesNotLoadIsSkippedWithOneError) {
 
 TEST_F(hardening, NoLevelLoadingEndsAHeadlessRunWithExitOne) {
     copyAssets();
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= 24; ++i)
         write("assets/scenes/Level" + std::to_string(i) + ".json", i % 2 ? "[]" : R"({"objects": 5})");
     const auto r =
         e2etest::runGame(common() + " --autopilot --seconds 30 --trace " + path("t.jsonl"), inCopy());
