@@ -306,6 +306,25 @@ TEST_F(GameScreenshotTest, TheGaragesTilesArePicturesOfTheirModels) {
     }
 }
 
+// Level 4's pits beside the road: walls, a floor and stones, no flat dark plate. At this frame of the
+// autopilot's drive the pit on the left fills the left of the screen from the top bar to the wheel.
+TEST_F(GameScreenshotTest, ThePitBesideTheRoadIsNotOneDarkColour) {
+    const rut::Bitmap shot = shoot("--autopilot --pref scene=int:3 --pref gamelevel=int:4", 1320, "");
+    ASSERT_EQ(shot.width, 540);
+    const int x0 = 0, x1 = 130, y0 = 220, y1 = 660;
+    double sum = 0, sq = 0;
+    int dark = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = shot.pixel(x, y);
+            const double l = 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
+            sum += l, sq += l * l, dark += l < 40;
+        }
+    const double n = double(x1 - x0) * (y1 - y0), mean = sum / n, spread = std::sqrt(sq / n - mean * mean);
+    EXPECT_LT(dark, n / 3) << "mostly dark; mean " << mean;
+    EXPECT_GT(spread, 10) << "one colour; mean " << mean;
+}
+
 TEST_F(GameScreenshotTest, DebugKeysActInAWindowOnlyWhenAskedFor) {
     // P wins at once where the debug keys act; a window's player has them only with --debug-keys.
     const std::string script = R"([{"frame": 12, "click": "TapToStartButton"}, {"frame": 30, "key": "P"}])";
