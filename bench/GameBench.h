@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/GameTypes.h"
+#include "game/EngineSetup.h"
 #include "game/MainManager.h"
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
@@ -13,9 +13,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/scene/Engine.h"
 #include "platform/store/Store.h"
-#include "platform/tween/Tween.h"
 #include "platform/ui/UISystem.h"
 
 namespace bench {
@@ -33,19 +31,9 @@ struct Game {
         store->setInt("scene", playPosition);
         store->setInt("GetFuelMultiplierForLevel_1", 200);
         rut::Assets::setRoot(RUT_ASSETS_DIR);
-        registerGameTypes();
-        engine = std::make_unique<rut::Engine>();
-        std::vector<rut::SceneInfo> build;
         std::string why;
-        rut::Assets::readBuildList("scenes/build.json", build, why);
-        engine->setBuildList(build);
-        engine->setSceneSource(std::make_shared<rut::JsonSceneSource>());
-        engine->addSystem<rut::InputSystem>();
-        engine->addSystem<rut::UISystem>();
-        engine->addSystem<rut::TweenSystem>();
-        physics = &engine->addSystem<rut::PhysicsWorld>();
-        configurePhysics(*physics);
-        rut::Screen::setSize(540, 960);
+        engine = makeGameEngine({.store = store.get()}, why);
+        physics = engine->system<rut::PhysicsWorld>();
         engine->loadSceneNow(0);
         frames(10);
         click("TapToStartButton");

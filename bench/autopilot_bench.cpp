@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchMode.h"
+
 namespace {
 
-constexpr double kGameSeconds = 600;
+const double kGameSeconds = bench::shortRun() ? 20 : 600;
 
 struct Run {
     bool ok = false;
@@ -76,7 +78,10 @@ void BM_AutopilotSixHundredSeconds(benchmark::State& state) {
     state.counters["x_real_time_cpu"] = cpu > 0 ? kGameSeconds * runs / cpu : 0;
     state.counters["peak_MiB"] = peak;
 }
-BENCHMARK(BM_AutopilotSixHundredSeconds)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_AutopilotSixHundredSeconds)
+    ->Iterations(bench::iterations(3))
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // Wall seconds of one whole process with stdout and stderr gone, or a negative figure where it did
 // not end well. `home`, when given, is its HOME: the peer writes its settings there.

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <map>
 
+#include "BenchMode.h"
 #include "GameBench.h"
 #include "course/Agac.h"
 #include "course/Fracture.h"
@@ -96,6 +97,6 @@ void BM_IdlePropsOnLevel1(benchmark::State& state) {
     state.counters["best_cpu_ratio_128_over_4"] = ratio(best, 128, &Cost::cpu);
     state.counters["best_cpu_ratio_32_over_4"] = ratio(best, 32, &Cost::cpu);
 }
-BENCHMARK(BM_IdlePropsOnLevel1)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdlePropsOnLevel1)->Iterations(bench::iterations(8))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "BenchMode.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
 #include "app/Script.h"
@@ -191,7 +192,7 @@ void BM_LevelInPlay(benchmark::State& state) { levelInPlay(state, false); }
 BENCHMARK(BM_LevelInPlay)
     ->Args({540, 960})
     ->Args({1080, 1920})
-    ->Iterations(600)
+    ->Iterations(bench::iterations(600))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -204,7 +205,7 @@ BENCHMARK(BM_LevelInPlayScaled)
     ->Args({1080, 1920, 50})
     ->Args({1080, 1920, 0})
     ->Args({540, 960, 0})
-    ->Iterations(600)
+    ->Iterations(bench::iterations(600))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -217,7 +218,7 @@ BENCHMARK(BM_LevelInPlayShadows)
     ->Args({540, 960, static_cast<int>(rut::ShadowMode::Blobs)})
     ->Args({1080, 1920, static_cast<int>(rut::ShadowMode::Map)})
     ->Args({1080, 1920, static_cast<int>(rut::ShadowMode::Blobs)})
-    ->Iterations(600)
+    ->Iterations(bench::iterations(600))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -225,7 +226,7 @@ void BM_LevelInPlayWithStandInWorld(benchmark::State& state) { levelInPlay(state
 BENCHMARK(BM_LevelInPlayWithStandInWorld)
     ->Args({540, 960})
     ->Args({1080, 1920})
-    ->Iterations(200)
+    ->Iterations(bench::iterations(200))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMode.h"
 #include "platform/render/VirtualDisplay.h"
 
 namespace {
@@ -94,7 +95,13 @@ void BM_StartToScreenshotOfFrameOne(benchmark::State& state) {
 }
 void BM_StartToOneFrameInAWindow(benchmark::State& state) { startBench(state, {"--frames", "1"}); }
 
-BENCHMARK(BM_StartToScreenshotOfFrameOne)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartToOneFrameInAWindow)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToScreenshotOfFrameOne)
+    ->Iterations(bench::iterations(20))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToOneFrameInAWindow)
+    ->Iterations(bench::iterations(20))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

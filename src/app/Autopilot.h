@@ -33,6 +33,8 @@ public:
     // Whether the runs taken so far are a whole pass through the play order (one run for each of
     // its levels, replays counted too), the last one's end screen answered.
     bool passDone() const { return levels_ > 0 && runs_ >= levels_ && endTaken_; }
+    // The runs finished so far (their end screen shown).
+    int runs() const { return runs_; }
     // One line on the runs so far, for the end of a pass.
     std::string summaryLine() const;
 

@@ -14,19 +14,16 @@
 #include "app/Script.h"
 #include "app/TestAdOverlay.h"
 #include "app/Trace.h"
-#include "game/GameTypes.h"
+#include "game/EngineSetup.h"
 #include "game/MainManager.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/data/AssetBundle.h"
 #include "platform/data/Assets.h"
 #include "platform/input/Input.h"
-#include "platform/physics/PhysicsWorld.h"
-#include "platform/scene/AppLifecycle.h"
 #include "platform/sdk/AnalyticsSdk.h"
 #include "platform/sdk/SandboxAdMediation.h"
-#include "platform/tween/Tween.h"
-#include "platform/ui/UISystem.h"
 #include "services/ServicesBootstrap.h"
 #include "ui/FxMngr.h"
 #include "ui/PauseMenu.h"
@@ -77,6 +74,11 @@ bool GameApp::start(std::string& error) {
         error = "cannot create the data directory '" + dataDir + "': " + ec.message();
         return false;
     }
+    lock_ = rut::DataFolderLock::acquire(dataDir, error);
+    if (!lock_) return false;
+    // Only this instance uses the folder now, so what a crashed run unpacked can go.
+    rut::AssetBundle::setCacheRoot(std::filesystem::path(dataDir) / "bundles");
+    rut::AssetBundle::clearLeftovers();
     store_ = rut::Store::open((std::filesystem::path(dataDir) / "prefs.db").string());
     rut::Prefs::bind(store_.get());
     rut::AnalyticsSdk::setDataDir(dataDir);
@@ -98,36 +100,18 @@ bool GameApp::start(std::string& error) {
     DisplaySettings::apply(options_, *store_);
 
     rut::Assets::setRoot(findAssets());
-    std::vector<rut::SceneInfo> build;
-    std::string why;
-    if (!rut::Assets::readBuildList("scenes/build.json", build, why)) {
-        error = "cannot read the scene list in '" + rut::Assets::root().string() + "': " + why;
-        return false;
-    }
-    registerGameTypes();
     rut::Audio::reset();
     FxMngr::reset();
     rut::Input::setDebugKeys(options_.headless || options_.debugKeys);
-
-    rut::AppLifecycle::reset();
-    engine_ = std::make_unique<rut::Engine>();
-    engine_->setBuildList(build);
-    engine_->setSceneSource(std::make_shared<rut::JsonSceneSource>());
-    engine_->addSystem<rut::InputSystem>();
-    engine_->addSystem<rut::UISystem>();
-    engine_->addSystem<rut::TweenSystem>();
-    configurePhysics(engine_->addSystem<rut::PhysicsWorld>());
-    engine_->addSystem<StoreSystem>(*store_);
-    engine_->addSystem<rut::AdSdkSystem>(adSdk_);
-    rut::Screen::setSize(options_.width, options_.height);
     MainManager::noPlayableLevel.clear();
-    if (build.empty()) {
-        error =
-            "the scene list '" + (rut::Assets::root() / "scenes/build.json").string() + "' names no scene";
-        return false;
-    }
+    engine_ = makeGameEngine({.store = store_.get(),
+                              .ads = adSdk_,
+                              .screenWidth = options_.width,
+                              .screenHeight = options_.height},
+                             error);
+    if (!engine_) return false;
     if (!engine_->loadSceneNow(0)) {
-        error = "cannot load the first scene '" + build.front().path + "'";
+        error = "cannot load the first scene '" + engine_->buildList().front().path + "'";
         return false;
     }
     Pelicorn::ServicesBootstrap::AfterFirstScene();

@@ -6,6 +6,7 @@
 #include "app/Options.h"
 #include "app/Script.h"
 #include "platform/scene/Engine.h"
+#include "platform/store/DataFolderLock.h"
 #include "platform/store/Store.h"
 
 namespace rut {
@@ -34,17 +35,7 @@ private:
     Options options_;
     std::vector<ScriptAction> script_;
     std::unique_ptr<rut::Engine> engine_;
+    std::unique_ptr<rut::DataFolderLock> lock_;  // before the store: held until it is closed
     std::unique_ptr<rut::Store> store_;
     std::shared_ptr<rut::SandboxAdMediation> adSdk_;
-};
-
-// Commits the store at the end of every frame and at quit.
-class StoreSystem : public rut::EngineSystem {
-public:
-    explicit StoreSystem(rut::Store& store) : store_(store) {}
-    void endFrame() override { store_.commit(); }
-    void quit() override { store_.commit(); }
-
-private:
-    rut::Store& store_;
 };

@@ -15,6 +15,7 @@
 #include "course/AIRecorder.h"
 #include "game/Level.h"
 #include "game/MainManager.h"
+#include "platform/core/Compat.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
@@ -32,7 +33,7 @@ double gameTimeNow() { return rut::Engine::current().time().time; }
 void appendFloat(std::string& out, float v) {
     if (v == 0) v = 0;  // no "-0" in the file
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = rut::floatToChars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
 }
 

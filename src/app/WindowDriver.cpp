@@ -121,6 +121,10 @@ void WindowDriver::attachSound() {
         rut::Log::warning("No sound: " + s.why);
 }
 
+void WindowDriver::showError(const std::string& text) const {
+    if (window_) window_->showError("Ruttrack", text);
+}
+
 int WindowDriver::run(GameApp& app, std::vector<ScriptAction> script) {
     rut::Engine& engine = app.engine();
     rut::Screen::setSize(window_->drawableWidth(), window_->drawableHeight());

@@ -23,6 +23,8 @@ public:
 
     // Opens the window. False with `error` (one line) where no display or GL can be had.
     bool open(const Options& options, std::string& error);
+    // Shows an error that stops the game in a message box over the open window.
+    void showError(const std::string& text) const;
     // Draws the started app's engine until quit; returns the exit code.
     int run(GameApp& app, std::vector<ScriptAction> script);
 

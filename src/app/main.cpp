@@ -52,6 +52,11 @@ int main(int argc, char** argv) {
     if (options.headless) app.setScript(std::move(script));
     if (!app.start(error)) {
         std::fprintf(stderr, "ruttrack: %s\n", error.c_str());
+        // A player who started the game from a menu sees no terminal; a run driven by a script or
+        // bounded in time has nobody to close the box.
+        const bool driven = !options.screenshotFile.empty() || !options.scriptFile.empty() ||
+                            options.frames || options.seconds || !options.traceFile.empty();
+        if (!options.headless && !driven) window.showError(error);
         return 1;
     }
     if (!options.headless) return window.run(app, std::move(script));

@@ -1,6 +1,5 @@
 #include "services/TallowinSettings.h"
 
-#include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -94,15 +93,8 @@ TallowinSettings* TallowinSettings::Instance() {
     if (rut::Assets::exists(kResourceName) && isSettingsFile(kResourceName)) found.push_back(kResourceName);
     if (found.empty()) {
         rut::Log::diagnostic("NOT found, search all");
-        std::error_code ec;
-        const auto root = rut::Assets::root() / kResourceDir;
-        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-            const std::string rel =
-                std::filesystem::relative(it->path(), rut::Assets::root()).generic_string();
-            if (isSettingsFile(rel)) found.push_back(rel);
-        }
+        for (const std::string& path : rut::Assets::list(kResourceDir, ".json"))
+            if (isSettingsFile(path)) found.push_back(path);
     }
     std::shared_ptr<TallowinSettings> s;
     if (found.size() == 1) s = LoadFile(found.front());

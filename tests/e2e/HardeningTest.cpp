@@ -1,6 +1,9 @@
 // Hostile and broken input through the real binary: every case ends with a clear message and the
 // usual exit code, never a crash, a hang or a lost value.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -202,6 +205,43 @@ TEST_F(hardening, BalancesSaturateRatherThanWrap) {
     ASSERT_FALSE(t.empty());
     EXPECT_EQ(t.back()["prefs"]["money"], INT_MAX);
     EXPECT_EQ(t.back()["prefs"]["loopCountgame"], INT_MAX);
+}
+
+// Two instances on one data folder would each write their own balance over the other's purchases:
+// the second one stops at once, naming the folder, and leaves the store as the first keeps it.
+TEST_F(hardening, ASecondInstanceOnTheSameDataFolderExitsOne) {
+    const std::string game = std::string(RUT_BINARY_DIR) + "/src/app/ruttrack";
+    const std::string data = path("data");
+    std::vector<std::string> args = {game, "--headless", "--data-dir", data, "--seconds", "600"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(game.c_str(), argv.data());
+        _exit(127);
+    }
+    // Held once the first has its store open.
+    for (int i = 0; i < 200 && !fs::exists(dir / "data" / "prefs.db"); ++i) usleep(50000);
+    const auto r = e2etest::runGame(common() + " --frames 5 --pref money=int:99999");
+    kill(first, SIGTERM);
+    int status = 0;
+    waitpid(first, &status, 0);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("another instance"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(data), std::string::npos) << r.out;
+    // With the first gone the folder is free, and the refused run wrote nothing.
+    write("s.json", R"([{"frame": 3, "quit": true}])");
+    const auto again =
+        e2etest::runGame(common() + " --script " + path("s.json") + " --trace " + path("t.jsonl"));
+    EXPECT_EQ(again.code, 0) << again.out;
+    auto t = trace("t.jsonl");
+    ASSERT_FALSE(t.empty());
+    EXPECT_NE(t.back()["prefs"].value("money", 0), 99999);
 }
 
 }  // namespace

@@ -5,16 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "game/GameTypes.h"
+#include "game/EngineSetup.h"
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
 #include "platform/input/Input.h"
-#include "platform/scene/Engine.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UISystem.h"
 
-// The real game content on a fresh engine with an in-memory store; frames at 60 per second.
+// The real game content on the game's engine with an in-memory store; frames at 60 per second.
 class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -22,15 +21,9 @@ protected:
         store = rut::Store::openInMemory();
         rut::Prefs::bind(store.get());
         rut::Assets::setRoot(RUT_ASSETS_DIR);
-        registerGameTypes();
-        engine = std::make_unique<rut::Engine>();
-        std::vector<rut::SceneInfo> build;
         std::string why;
-        ASSERT_TRUE(rut::Assets::readBuildList("scenes/build.json", build, why)) << why;
-        engine->setBuildList(build);
-        engine->setSceneSource(std::make_shared<rut::JsonSceneSource>());
-        engine->addSystem<rut::InputSystem>();
-        engine->addSystem<rut::UISystem>();
+        engine = makeGameEngine({.store = store.get(), .physics = withPhysics}, why);
+        ASSERT_TRUE(engine) << why;
         logId = rut::Log::addListener([this](const rut::LogLine& l) { log.push_back(l); });
         rut::Screen::setSize(540, 960);
     }
@@ -79,6 +72,8 @@ protected:
         return n;
     }
 
+    // A fixture's constructor may turn the physics world off.
+    bool withPhysics = true;
     std::unique_ptr<rut::Store> store;
     std::unique_ptr<rut::Engine> engine;
     std::vector<rut::LogLine> log;

@@ -76,11 +76,10 @@ TEST_F(LevelManagerHost, WithANetworkItMakesTheFirstLevelAndStartsItAtItsFirstFr
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(m.levelStarted);
     int gained = -1;
-    auto tok = LevelManager::OnLevelComplete.add([&](int32_t g) { gained = g; });
+    const auto subscription = LevelManager::OnLevelComplete.subscribe([&](int32_t g) { gained = g; });
     m.OnLevelCompleted(7);
     EXPECT_EQ(gained, 7);
     EXPECT_FALSE(m.levelStarted);
-    LevelManager::OnLevelComplete.remove(tok);
     EXPECT_EQ(m.getCurrentLevelData(), m.currentLevel.get());
 }
 

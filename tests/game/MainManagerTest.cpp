@@ -113,7 +113,7 @@ TEST_F(GameFixture, RunEndsOnceAndRaisesItsEvent) {
     MainManager& mm = *MainManager::instance;
     int fails = 0, wins = 0;
     mm.OnLevelFail.add([&](Level*) { ++fails; });
-    auto tok = MainManager::OnLevelComplete.add([&](Level*) { ++wins; });
+    const auto subscription = MainManager::OnLevelComplete.subscribe([&](Level*) { ++wins; });
     ASSERT_TRUE(click("TapToStartButton"));
     frames(2);
     ASSERT_TRUE(click("ResetButton"));
@@ -126,7 +126,6 @@ TEST_F(GameFixture, RunEndsOnceAndRaisesItsEvent) {
     EXPECT_FALSE(mm.gameStarted);
     EXPECT_EQ(textOf("FailTitle"), "OUT OF GAS");
     EXPECT_FLOAT_EQ(store->getFloat("failMultiplier", 0), 0.6f);
-    MainManager::OnLevelComplete.remove(tok);
 }
 
 TEST_F(GameFixture, SceneLoadNobodyAskedForOnlyResetsTheRunClock) {

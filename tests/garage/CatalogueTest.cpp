@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "game/GameTypes.h"
+#include "game/EngineSetup.h"
 #include "garage/CarContainer.h"
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
@@ -22,8 +22,9 @@ protected:
         store = rut::Store::openInMemory();
         rut::Prefs::bind(store.get());
         rut::Assets::setRoot(RUT_ASSETS_DIR);
-        registerGameTypes();
-        engine = std::make_unique<rut::Engine>();
+        std::string why;
+        engine = makeGameEngine({.store = store.get()}, why);
+        ASSERT_TRUE(engine) << why;
     }
     void TearDown() override {
         engine.reset();

@@ -54,8 +54,6 @@ class garageContent : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        engine->addSystem<rut::TweenSystem>();
-        configurePhysics(engine->addSystem<rut::PhysicsWorld>());
         rut::Assets::clearCache();
         rut::clearRecentLoadErrors();
     }

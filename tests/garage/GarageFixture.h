@@ -7,8 +7,6 @@
 #include "garage/CarContainer.h"
 #include "garage/MarketController.h"
 #include "garage/MarketWorld.h"
-#include "platform/physics/PhysicsWorld.h"
-#include "platform/tween/Tween.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "vehicle/CarManager.h"
@@ -20,8 +18,6 @@ class GarageFixture : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        engine->addSystem<rut::TweenSystem>();
-        configurePhysics(engine->addSystem<rut::PhysicsWorld>());
         rut::Assets::clearCache();
         store->setInt("isMenuBtClicked", 1);
     }

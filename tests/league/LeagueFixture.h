@@ -10,12 +10,11 @@
 #include "platform/tween/Tween.h"
 #include "ui/UIManager.h"
 
-// The real home scene with tweens; the home screen waits for the play button.
+// The real home scene; the home screen waits for the play button.
 class LeagueFixture : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        engine->addSystem<rut::TweenSystem>();
         rut::Haptics::reset();
         rut::Prefs::setInt("isMenuBtClicked", 1);
     }

@@ -210,7 +210,7 @@ TEST_P(runFirstEnd, TheOtherEndLaterInTheSameRunChangesNothing) {
     const bool won = GetParam();
     startRun();
     int wins = 0, fails = 0;
-    auto tok = MainManager::OnLevelComplete.add([&](Level*) { ++wins; });
+    const auto subscription = MainManager::OnLevelComplete.subscribe([&](Level*) { ++wins; });
     mm().OnLevelFail.add([&](Level*) { ++fails; });
     if (won) {
         mm().GameCompleted();
@@ -226,7 +226,6 @@ TEST_P(runFirstEnd, TheOtherEndLaterInTheSameRunChangesNothing) {
     EXPECT_EQ(shown("FailPanel"), !won);
     EXPECT_EQ(ui().failText->text, "YOU CRASHED");
     EXPECT_FLOAT_EQ(store->getFloat("failMultiplier", 0), won ? 1.0f : 0.6f);
-    MainManager::OnLevelComplete.remove(tok);
 }
 
 INSTANTIATE_TEST_SUITE_P(run, runFirstEnd, ::testing::Bool());

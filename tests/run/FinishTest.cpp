@@ -50,7 +50,7 @@ TEST_P(runFinishArrival, OnlyACarColliderCompletesTheLevel) {
     if (!c.withMarker) finish().rendererObj = {};
     rut::MeshRenderer* marker = engine->findObject("FinishMarker")->getComponent<rut::MeshRenderer>();
     int wins = 0;
-    auto tok = MainManager::OnLevelComplete.add([&](Level*) { ++wins; });
+    const auto subscription = MainManager::OnLevelComplete.subscribe([&](Level*) { ++wins; });
     rut::Collider* other = nullptr;
     if (std::string(c.collider) == "Rock") {
         auto& rock = rut::SceneObject::create("Rock");
@@ -65,7 +65,6 @@ TEST_P(runFinishArrival, OnlyACarColliderCompletesTheLevel) {
     EXPECT_EQ(marker->enabled(), !(c.completes && c.withMarker));
     frames(65);
     EXPECT_EQ(shown("WinPanel"), c.completes);
-    MainManager::OnLevelComplete.remove(tok);
 }
 
 INSTANTIATE_TEST_SUITE_P(run, runFinishArrival,
@@ -77,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(run, runFinishArrival,
 TEST_F(runFinish, LaterArrivalsPlayTheBurstAgainButCompleteOnce) {
     startRun();
     int wins = 0;
-    auto tok = MainManager::OnLevelComplete.add([&](Level*) { ++wins; });
+    const auto subscription = MainManager::OnLevelComplete.subscribe([&](Level*) { ++wins; });
     finish().onTriggerEnter(carPart("Body"));
     frames(100);
     ASSERT_FALSE(burst().isPlaying());
@@ -86,7 +85,6 @@ TEST_F(runFinish, LaterArrivalsPlayTheBurstAgainButCompleteOnce) {
     frames(65);
     EXPECT_EQ(wins, 1);
     EXPECT_EQ(countLog("continue", rut::LogLevel::Diagnostic), 0);
-    MainManager::OnLevelComplete.remove(tok);
 }
 
 TEST_F(runFinish, MarkerTextureScrollsTwoWidthsASecond) {
@@ -171,10 +169,7 @@ TEST_F(runFinish, IndicatorBoxesTheFinishInViewAndPointsAnArrowAtItOutOfView) {
 // With the physics world the trigger volume itself notices the car.
 class runFinishPhysics : public runFinish {
 protected:
-    void SetUp() override {
-        runFinish::SetUp();
-        configurePhysics(engine->addSystem<rut::PhysicsWorld>());
-    }
+    runFinishPhysics() { withPhysics = true; }
 };
 
 TEST_F(runFinishPhysics, TheCarEnteringTheTriggerCompletesTheLevelAFallingRockDoesNot) {

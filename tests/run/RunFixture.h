@@ -39,12 +39,12 @@ public:
     }
 };
 
-// The real game on a fresh engine with tweens, no physics: the car's body stays where it is put.
+// The real game without the physics world: the car's body stays where it is put.
 class RunFixture : public GameFixture {
 protected:
+    RunFixture() { withPhysics = false; }
     void SetUp() override {
         GameFixture::SetUp();
-        engine->addSystem<rut::TweenSystem>();
         rut::AnalyticsSdk::reset();
         rut::Haptics::reset();
     }

@@ -259,9 +259,7 @@ TEST_F(AdsTest, SameSandboxSameRunFrameForFrame) {
     auto runOnce = [this] {
         AdsManager::Reset();
         Pelicorn::Tallowin::Reset();
-        engine.reset();
-        engine = std::make_unique<rut::Engine>();
-        sdkSystem = nullptr;
+        newEngine();
         rut::Random::initState(7);
         rut::ConsentValues::setCurrent(std::make_shared<rut::FileConsentValues>());
         rut::AdSandbox s;

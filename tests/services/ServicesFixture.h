@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "game/EngineSetup.h"
 #include "platform/core/Log.h"
 #include "platform/data/Assets.h"
-#include "platform/scene/Engine.h"
 #include "platform/sdk/AnalyticsSdk.h"
 #include "platform/sdk/AttributionSdk.h"
 #include "platform/sdk/ConsentValues.h"
@@ -26,8 +26,8 @@
 #include "services/TallowinLogger.h"
 #include "services/TallowinSettings.h"
 
-// The services layer on a bare engine: a fresh settings asset at log level Debug, the sandbox
-// stand-ins (every ad fills after 1 s and runs 5 s unless a test says otherwise), frames at 60 per
+// The services layer on the game's engine without scenes: a fresh settings asset at log level Debug, the
+// sandbox stand-ins (every ad fills after 1 s and runs 5 s unless a test says otherwise), frames at 60 per
 // second on the virtual clock.
 class ServicesFixture : public ::testing::Test {
 protected:
@@ -36,8 +36,7 @@ protected:
         store = rut::Store::openInMemory();
         rut::Prefs::bind(store.get());
         rut::Assets::setRoot(RUT_ASSETS_DIR);
-        Pelicorn::ServicesBootstrap::RegisterTypes();
-        engine = std::make_unique<rut::Engine>();
+        newEngine();
         settings = std::make_shared<Pelicorn::TallowinSettings>();
         settings->logLevel = Pelicorn::LogLevel::Debug;
         settings->adSettings.AOS_IS_AdUnitID = "inter-1";
@@ -72,6 +71,14 @@ protected:
         rut::Log::setEcho(true);
     }
 
+    // The game's engine without scenes; the fixture's own system runs the sandbox it is given.
+    void newEngine() {
+        sdkSystem = nullptr;
+        engine.reset();
+        std::string why;
+        engine = makeGameEngine({.buildList = "", .store = store.get()}, why);
+        ASSERT_TRUE(engine) << why;
+    }
     void useSandbox(const rut::AdSandbox& s) {
         ads = std::make_shared<rut::SandboxAdMediation>(s);
         ads->setAutoClose(true);

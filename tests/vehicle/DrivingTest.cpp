@@ -27,8 +27,6 @@ class vehicleDriving : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        engine->addSystem<rut::TweenSystem>();
-        configurePhysics(engine->addSystem<rut::PhysicsWorld>());
         launch();
         frames(10);
         ASSERT_TRUE(click("TapToStartButton"));

@@ -149,7 +149,7 @@ TEST_F(vehicleSteer, FirstGearClickSelectsReverseAndTheCarFollows) {
     rut::SceneObject& button = *visible("GearButton");
     Gear& gear = *button.getComponent<Gear>();
     std::vector<bool> heard;
-    auto token = Gear::onGearChanged.add([&](bool up) { heard.push_back(up); });
+    const auto subscription = Gear::onGearChanged.subscribe([&](bool up) { heard.push_back(up); });
     const int pulses = rut::Haptics::playCount();
     ASSERT_TRUE(click("GearButton"));
     frames(1);
@@ -172,7 +172,6 @@ TEST_F(vehicleSteer, FirstGearClickSelectsReverseAndTheCarFollows) {
     frames(30);
     expectNear(button.transform().localScale(), Vector3::one() * 0.9f, 1e-5f);
     EXPECT_EQ(heard, (std::vector<bool>{false, true}));
-    Gear::onGearChanged.remove(token);
 }
 
 // The older wheel, placed on the gameplay screen before the run has been started.
@@ -192,7 +191,7 @@ TEST_F(vehicleSteering, FirstPressFreesTheCarSwitchesToTheGameItemsLogsAndStarts
     auto& steering = rut::SceneObject::create("OldSteering").addComponent<Steering>();
     steering.UI_Element = rut::Ref<rut::Graphic>(&graphic);
     std::vector<bool> heard;
-    auto token = Steering::OnGas.add([&](bool g) { heard.push_back(g); });
+    const auto subscription = Steering::OnGas.subscribe([&](bool g) { heard.push_back(g); });
     frames(1);
     Vector2 c;
     ASSERT_TRUE(rut::UISystem::screenCenterOf(image, c));
@@ -214,7 +213,6 @@ TEST_F(vehicleSteering, FirstPressFreesTheCarSwitchesToTheGameItemsLogsAndStarts
     press(c);
     frames(1);
     EXPECT_EQ(countLog("555", rut::LogLevel::Error), 1) << "only the first press";
-    Steering::OnGas.remove(token);
 }
 
 }  // namespace

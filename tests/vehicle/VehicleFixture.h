@@ -43,8 +43,6 @@ class VehicleGame : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        engine->addSystem<rut::TweenSystem>();
-        configurePhysics(engine->addSystem<rut::PhysicsWorld>());
         rut::Haptics::reset();
     }
     void TearDown() override {

@@ -172,10 +172,27 @@ TEST_F(wheelsWater, EachSplashIsTheNextEffectOfTheManagersPoolMovedToTheWheelAnd
     }
 }
 
-TEST_F(wheelsWater, WithoutASplashPoolWaterDoesNothing) {
+// With no splash pool, or one whose effects are gone, a wheel going into water plays no effect
+// anywhere (the home scene's own pool included) and nothing fails.
+TEST_F(wheelsWater, WithoutASplashPoolWaterPlaysNoEffect) {
     startRunWithTyres();
-    for (WheelSkid* s : skids()) s->WaterEffect({0, 0, 0});
-    SUCCEED();
+    const auto plays = [&] {
+        int n = 0;
+        for (rut::ParticleSystem* p : engine->findObjectsOfType<rut::ParticleSystem>(true))
+            n += p->playCount();
+        return n;
+    };
+    for (const bool poolDestroyed : {false, true}) {
+        SCOPED_TRACE(poolDestroyed ? "a pool of destroyed effects" : "no pool");
+        if (poolDestroyed)
+            for (rut::ParticleSystem* p : splashPool(2)) engine->destroyImmediate(p->object());
+        else
+            manager().waterParticleList.clear();
+        const int before = plays();
+        for (WheelSkid* s : skids()) s->WaterEffect(s->sphereCollider->transform().position());
+        EXPECT_EQ(plays(), before);
+        EXPECT_EQ(countLog("", rut::LogLevel::Error), 0);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "platform/anim/AnimationClip.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include "platform/core/Compat.h"
 
 namespace rut {
 
@@ -210,7 +210,7 @@ private:
             return true;
         }
         double d = 0;
-        const auto [stop, ec] = std::from_chars(text + start, q, d);
+        const auto [stop, ec] = rut::doubleFromChars(text + start, q, d);
         if (ec != std::errc() || stop != q || !std::isfinite(d)) return false;
         out = static_cast<float>(d);
         return true;

@@ -11,6 +11,39 @@
 
 namespace rut {
 
+template <class... Args>
+class Event;
+
+// A handler on an event for as long as this lives: removed however its scope is left, so a test
+// that fails half-way leaves no handler on a static event holding its dead locals.
+template <class... Args>
+class [[nodiscard]] Subscription {
+public:
+    Subscription() = default;
+    Subscription(Event<Args...>& event, uint64_t token) : event_(&event), token_(token) {}
+    Subscription(Subscription&& o) noexcept : event_(std::exchange(o.event_, nullptr)), token_(o.token_) {}
+    Subscription& operator=(Subscription&& o) noexcept {
+        if (this != &o) {
+            reset();
+            event_ = std::exchange(o.event_, nullptr);
+            token_ = o.token_;
+        }
+        return *this;
+    }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription() { reset(); }
+
+    void reset() {
+        if (event_) event_->remove(token_);
+        event_ = nullptr;
+    }
+
+private:
+    Event<Args...>* event_ = nullptr;
+    uint64_t token_ = 0;
+};
+
 // Objects that can die while others still hold them (scene objects, components) expose a lifetime
 // token; an event skips member handlers whose owner is gone instead of calling into freed memory.
 template <class T>
@@ -77,6 +110,11 @@ public:
     }
     void remove(Token token) {
         removeWhere([&](const Handler& h) { return h.token == token; });
+    }
+    // Adds a handler that is removed when the returned subscription goes.
+    template <class F>
+    Subscription<Args...> subscribe(F&& fn) {
+        return Subscription<Args...>(*this, add(Fn(std::forward<F>(fn))));
     }
 
     void invoke(Args... args) {

@@ -2,11 +2,14 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -96,15 +99,17 @@ struct ArchiveReader {
     ~ArchiveReader() { archive_read_free(a); }
 };
 
-// The cache root and each bundle's folder number; folders are removed when the program ends.
+// Where bundles unpack: a folder of this run, made fresh and private (mode 0700, never through a
+// link) under the cache root, one folder per bundle inside it. Removed when the program ends.
 struct Cache {
     std::mutex mutex;
-    fs::path root;
+    fs::path root;  // empty: the system's temporary folder
+    fs::path run;   // this run's folder, once made
     std::vector<fs::path> made;
     ~Cache() {
         std::error_code ec;
         for (auto& d : made) fs::remove_all(d, ec);
-        if (!root.empty()) fs::remove(root, ec);  // only if empty: another run may share it
+        if (!run.empty()) fs::remove_all(run, ec);
     }
 };
 Cache& cache() {
@@ -113,12 +118,26 @@ Cache& cache() {
 }
 std::atomic<int> g_bundleCount{0};
 
-fs::path cacheRoot() {
+// A real folder of this user's (made 0700 when missing), not a link to one.
+bool privateFolder(const fs::path& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// This run's folder; empty when none can be made.
+fs::path runFolder() {
     auto& c = cache();
     std::lock_guard lock(c.mutex);
-    if (c.root.empty())
-        c.root = fs::temp_directory_path() / ("ruttrack-bundles-" + std::to_string(::getpid()));
-    return c.root;
+    if (!c.run.empty()) return c.run;
+    std::error_code ec;
+    const fs::path parent = c.root.empty() ? fs::temp_directory_path(ec) : c.root;
+    if (parent.empty() || (!c.root.empty() && !privateFolder(parent))) return {};
+    // mkdtemp makes a new folder of mode 0700 and fails rather than reuse a name or follow a link.
+    std::string pattern = (parent / "ruttrack-bundles-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return {};
+    c.run = pattern;
+    return c.run;
 }
 
 bool writeFile(const fs::path& p, const std::string& bytes) {
@@ -127,6 +146,48 @@ bool writeFile(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+uint32_t bigEndian(const std::string& d, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(d[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+// An image's size from its header (PNG's IHDR, a JPEG's frame header), before anything decodes it.
+bool imageHeaderSize(const std::string& d, int& w, int& h) {
+    if (d.size() >= 24 && d.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && d.compare(12, 4, "IHDR") == 0) {
+        const uint32_t pw = bigEndian(d, 16, 4), ph = bigEndian(d, 20, 4);
+        if (pw == 0 || ph == 0 || pw > 1u << 30 || ph > 1u << 30) return false;
+        w = static_cast<int>(pw);
+        h = static_cast<int>(ph);
+        return true;
+    }
+    if (d.size() < 4 || d.compare(0, 3, "\xff\xd8\xff") != 0) return false;
+    for (size_t at = 2; at + 4 <= d.size();) {
+        if (static_cast<unsigned char>(d[at]) != 0xff) return false;
+        const unsigned marker = static_cast<unsigned char>(d[at + 1]);
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) {
+            at += 2;
+            continue;
+        }
+        const size_t len = bigEndian(d, at + 2, 2);
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame) {
+            if (len < 7 || at + 9 > d.size()) return false;
+            h = static_cast<int>(bigEndian(d, at + 5, 2));
+            w = static_cast<int>(bigEndian(d, at + 7, 2));
+            return w > 0 && h > 0;
+        }
+        if (marker == 0xd9 || marker == 0xda || len < 2) return false;
+        at += 2 + len;
+    }
+    return false;
 }
 
 // A JSON value at a dotted field path ("material.texture"), or null.
@@ -152,6 +213,9 @@ BundleRules BundleRules::looksOnly() {
         {"BlobShadow", {}},
         {"TextMesh", {}},
     };
+    r.caps = {
+        {"ParticleSystem", {{"maxParticles", 1000}, {"emissionRate", 1000}, {"startLifetime", 30}}},
+    };
     return r;
 }
 
@@ -159,6 +223,21 @@ void AssetBundle::setCacheRoot(const fs::path& dir) {
     auto& c = cache();
     std::lock_guard lock(c.mutex);
     c.root = dir;
+}
+
+void AssetBundle::clearLeftovers() {
+    auto& c = cache();
+    std::lock_guard lock(c.mutex);
+    if (c.root.empty()) return;
+    std::error_code ec;
+    // Only the folders runs make; remove_all takes a link away without following it.
+    for (fs::directory_iterator it(c.root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("ruttrack-bundles-", 0) == 0 && it->path() != c.run) {
+            std::error_code rm;
+            fs::remove_all(it->path(), rm);
+        }
+    }
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::fromFile(const std::string& name, const fs::path& file,
@@ -200,7 +279,7 @@ std::shared_ptr<AssetBundle> AssetBundle::fromMemory(const std::string& name, st
         return nullptr;
     }
     std::map<std::string, std::string> files;
-    size_t unpacked = 0;
+    size_t unpacked = 0, entries = 0;
     for (;;) {
         struct archive_entry* e = nullptr;
         const int h = archive_read_next_header(r.a, &e);
@@ -219,13 +298,13 @@ std::shared_ptr<AssetBundle> AssetBundle::fromMemory(const std::string& name, st
         }
         std::string path;
         if (!cleanPath(rawName, path, why)) return nullptr;
+        if (++entries > limits.maxEntries) {
+            why = "more than " + std::to_string(limits.maxEntries) + " entries";
+            return nullptr;
+        }
         if (type == AE_IFDIR) continue;
         if (type != AE_IFREG) {
             why = "entry '" + rawName + "' is not a plain file";
-            return nullptr;
-        }
-        if (files.size() >= limits.maxEntries) {
-            why = "more than " + std::to_string(limits.maxEntries) + " entries";
             return nullptr;
         }
         if (files.count(path)) {
@@ -300,11 +379,16 @@ std::shared_ptr<AssetBundle> AssetBundle::fromMemory(const std::string& name, st
     b->name_ = name;
     b->assetNames_ = std::move(names);
     b->rules_ = std::move(rules);
+    b->limits_ = limits;
     const int n = ++g_bundleCount;
     b->prefix_ = "@bundles/" + std::to_string(n);
-    b->dir_ = cacheRoot() / std::to_string(n);
+    const fs::path run = runFolder();
     std::error_code ec;
-    fs::remove_all(b->dir_, ec);
+    if (run.empty() || ::mkdir((run / std::to_string(n)).c_str(), 0700) != 0) {
+        why = "cannot make a private folder to unpack into";
+        return nullptr;
+    }
+    b->dir_ = run / std::to_string(n);
     for (auto& [path, data] : files) {
         if (path == "manifest.json") continue;
         if (!writeFile(b->dir_ / path, data)) {
@@ -362,15 +446,32 @@ bool AssetBundle::checkReference(const std::string& ref, BundleRules::Reference:
         }
         if (!checkModel(clean, why)) return false;
     } else {
-        const std::string& d = files_[clean];
-        const bool png = d.size() >= 8 && d.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
-        const bool jpg = d.size() >= 3 && d.compare(0, 3, "\xff\xd8\xff") == 0;
-        if (!isTextureName(clean) || (!png && !jpg)) {
-            why = "'" + from + "' refers to '" + clean + "' as a texture, which is not an image";
-            return false;
-        }
+        if (!checkImage(clean, from, why)) return false;
     }
     out = prefix_ + "/" + clean;
+    return true;
+}
+
+bool AssetBundle::checkImage(const std::string& entry, const std::string& from, std::string& why) {
+    if (images_.count(entry)) return true;
+    int w = 0, h = 0;
+    if (!isTextureName(entry) || !imageHeaderSize(files_[entry], w, h)) {
+        why = "'" + from + "' refers to '" + entry + "' as a texture, which is not an image";
+        return false;
+    }
+    if (w > limits_.maxImageSide || h > limits_.maxImageSide) {
+        why = "'" + entry + "' is " + std::to_string(w) + " x " + std::to_string(h) + ", over the cap of " +
+              std::to_string(limits_.maxImageSide) + " x " + std::to_string(limits_.maxImageSide);
+        return false;
+    }
+    const unsigned long long pixels = static_cast<unsigned long long>(w) * static_cast<unsigned long long>(h);
+    if (pixels > limits_.maxPixels - std::min(pixels_, limits_.maxPixels)) {
+        why = "the bundle's textures are over the cap of " + std::to_string(limits_.maxPixels) +
+              " pixels together (at '" + entry + "')";
+        return false;
+    }
+    pixels_ += pixels;
+    images_.insert(entry);
     return true;
 }
 
@@ -458,9 +559,15 @@ bool AssetBundle::checkTemplate(const std::string& entry, std::vector<std::strin
     visiting.push_back(entry);
     std::vector<LoadError> errors;
     LoadContext ctx(name_ + "/" + entry, errors);
+    size_t objects = 0;
     std::function<bool(Json&, const std::string&)> node = [&](Json& n, const std::string& at) -> bool {
         if (!n.is_object()) {
             why = "'" + entry + "' at " + at + ": an object is a JSON object";
+            return false;
+        }
+        if (++objects > limits_.maxObjectsPerTemplate) {
+            why = "'" + entry + "' makes more than " + std::to_string(limits_.maxObjectsPerTemplate) +
+                  " objects";
             return false;
         }
         for (auto it = n.begin(); it != n.end(); ++it) {
@@ -482,6 +589,12 @@ bool AssetBundle::checkTemplate(const std::string& entry, std::vector<std::strin
                 return false;
             }
             if (!checkTemplate(inner, visiting, why)) return false;
+            objects += objects_[inner];
+            if (objects > limits_.maxObjectsPerTemplate) {
+                why = "'" + entry + "' makes more than " + std::to_string(limits_.maxObjectsPerTemplate) +
+                      " objects";
+                return false;
+            }
             n["template"] = prefix_ + "/" + inner;
         }
         if (n.contains("components")) {
@@ -513,6 +626,18 @@ bool AssetBundle::checkTemplate(const std::string& entry, std::vector<std::strin
                     if (!checkReference(path->get<std::string>(), ref.kind, entry, resolved, why))
                         return false;
                     *path = resolved;
+                }
+                if (auto caps = rules_.caps.find(type); caps != rules_.caps.end()) {
+                    for (const BundleRules::Cap& cap : caps->second) {
+                        Json* v = fieldAt(c, cap.field);
+                        if (!v || !v->is_number()) continue;  // the field check below names the mistake
+                        const double value = v->get<double>();
+                        if (!(value <= cap.max)) {
+                            why = "'" + entry + "' at " + cat + "." + cap.field + ": " + dumpJson(*v) +
+                                  " is over the bundle cap of " + dumpJson(Json(cap.max));
+                            return false;
+                        }
+                    }
                 }
                 // Every field read as the game would read it, without building anything.
                 const TypeInfo* info = TypeRegistry::instance().find(type);
@@ -547,6 +672,7 @@ bool AssetBundle::checkTemplate(const std::string& entry, std::vector<std::strin
         return false;
     }
     checked_.insert(entry);
+    objects_[entry] = objects;
     return true;
 }
 

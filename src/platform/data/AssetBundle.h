@@ -17,7 +17,11 @@ struct BundleLimits {
     size_t maxArchiveBytes = 8u << 20;    // the archive as it arrives
     size_t maxUnpackedBytes = 32u << 20;  // every entry unpacked, together
     size_t maxEntryBytes = 16u << 20;
-    size_t maxEntries = 256;
+    size_t maxEntries = 256;  // folders count too
+    // What its content may ask of the game; the game's own assets stay far below these.
+    size_t maxObjectsPerTemplate = 10000;        // with the templates it uses
+    int maxImageSide = 4096;                     // a texture, from its header
+    unsigned long long maxPixels = 64ull << 20;  // every texture of the bundle together
 };
 
 // What a bundle's templates may hold: the component types allowed, each with the fields that name
@@ -30,6 +34,13 @@ struct BundleRules {
         Kind kind;
     };
     std::map<std::string, std::vector<Reference>> components;
+    // Numeric fields with a ceiling: a value over it (or not a finite number) makes the template
+    // unusable.
+    struct Cap {
+        std::string field;
+        double max;
+    };
+    std::map<std::string, std::vector<Cap>> caps;
     // Looks only: transforms (the objects' own placement), renderers with their materials,
     // particles, shadows and world text. No game logic, physics or services.
     static BundleRules looksOnly();
@@ -71,9 +82,13 @@ public:
     void unload();
     bool isLoaded() const { return loaded_; }
 
-    // Where bundles unpack their files (one folder each, removed when the program ends).
-    // Default: a folder of this process under the system's temporary folder.
+    // Where bundles unpack their files: a private folder of this run under `dir` (made fresh, mode
+    // 0700, never through a link; one folder in it per bundle; removed when the program ends).
+    // Default: the system's temporary folder.
     static void setCacheRoot(const std::filesystem::path& dir);
+    // Removes what earlier runs left under the cache root (a run that crashed). Only for a root no
+    // other running instance uses, as the data folder is once locked.
+    static void clearLeftovers();
 
 private:
     AssetBundle() = default;
@@ -81,12 +96,17 @@ private:
     bool checkReference(const std::string& ref, BundleRules::Reference::Kind kind, const std::string& from,
                         std::string& out, std::string& why);
     bool checkModel(const std::string& entry, std::string& why);
+    bool checkImage(const std::string& entry, const std::string& from, std::string& why);
 
     std::string name_;
     std::vector<std::string> assetNames_;
     std::map<std::string, std::string> files_;  // entry -> bytes, until unload()
     std::set<std::string> checked_;             // templates and models already found good
+    std::map<std::string, size_t> objects_;     // objects in each template found good
+    std::set<std::string> images_;              // textures counted into pixels_
+    unsigned long long pixels_ = 0;
     BundleRules rules_;
+    BundleLimits limits_;
     std::string prefix_;  // the asset path prefix its files are read under
     std::filesystem::path dir_;
     bool loaded_ = false;

@@ -20,6 +20,9 @@ public:
     static std::filesystem::path resolve(const std::string& assetPath, std::string& why);
     static bool exists(const std::string& assetPath);
     static bool readText(const std::string& assetPath, std::string& out, std::string& why);
+    // The asset paths of the files under `folder` (and its subfolders) whose names end in
+    // `extension`, sorted; none when the folder is missing or leaves the assets folder.
+    static std::vector<std::string> list(const std::string& folder, const std::string& extension);
     // Every asset path readText reads from now on, from any thread, is added to `into`; null
     // stops it. For measuring what a load reads.
     static void recordReads(std::vector<std::string>* into);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <mutex>
@@ -128,6 +129,24 @@ void Assets::unmount(const std::string& prefix) {
     auto& m = mounts();
     std::lock_guard lock(m.mutex);
     m.dirs.erase(std::filesystem::path(prefix).lexically_normal().generic_string());
+}
+
+std::vector<std::string> Assets::list(const std::string& folder, const std::string& extension) {
+    std::vector<std::string> out;
+    std::string why;
+    const std::filesystem::path dir = resolve(folder, why);
+    if (dir.empty()) return out;
+    std::string base = std::filesystem::path(folder).lexically_normal().generic_string();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc) || it->path().extension() != extension) continue;
+        out.push_back(base + "/" + std::filesystem::relative(it->path(), dir, fileEc).generic_string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 bool Assets::exists(const std::string& assetPath) {

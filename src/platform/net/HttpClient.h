@@ -110,6 +110,8 @@ public:
                                 const std::atomic<bool>* shuttingDown = nullptr);
 
 private:
+    // The transfer library's one-time set-up, done on the thread that makes the first client.
+    static void initTransfers();
     void workerLoop();
     std::mutex mutex_;
     std::condition_variable wake_;

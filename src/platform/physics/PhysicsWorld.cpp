@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 #include "platform/physics/BatchRemoval.h"
 #include "platform/physics/IdleAwareWorld.h"
@@ -138,6 +139,7 @@ namespace {
 template <class T>
 void swapOut(std::vector<std::unique_ptr<T>>& list, T& item) {
     const size_t i = item.slot;
+    RUT_ASSERT(i < list.size() && list[i].get() == &item, "a world list entry is at its stored slot");
     if (i >= list.size() || list[i].get() != &item) return;
     if (i + 1 < list.size()) {
         std::swap(list[i], list.back());
@@ -154,6 +156,7 @@ T& addTo(std::vector<std::unique_ptr<T>>& list) {
 }  // namespace
 
 BodyState& PhysicsWorld::Impl::addBody(Rigidbody& rb) {
+    RUT_ASSERT(!rb.state_, "a rigidbody joins the world once");
     groupsDirty = true;
     BodyState& b = addTo(bodies);
     b.rb = &rb;
@@ -174,11 +177,14 @@ void PhysicsWorld::Impl::removeBody(BodyState& b) {
         releaseConstraint(*j);
         j->dirty = true;
     }
+    RUT_ASSERT(b.rb->state_ == &b, "a body's rigidbody points back at it");
     for (ColliderState* c : b.colliders) {
+        RUT_ASSERT(c->body == &b, "a body's colliders point back at it");
         c->body = nullptr;
         markAttach(*c);
     }
     for (ColliderState* c : b.triggers) {
+        RUT_ASSERT(c->body == &b, "a body's triggers point back at it");
         c->body = nullptr;
         markAttach(*c);
     }
@@ -195,6 +201,7 @@ void PhysicsWorld::Impl::removeBody(BodyState& b) {
 }
 
 ColliderState& PhysicsWorld::Impl::addCollider(Collider& c) {
+    RUT_ASSERT(!c.state_, "a collider joins the world once");
     groupsDirty = true;
     ColliderState& s = addTo(colliders);
     s.collider = &c;
@@ -204,6 +211,7 @@ ColliderState& PhysicsWorld::Impl::addCollider(Collider& c) {
 }
 
 void PhysicsWorld::Impl::removeCollider(ColliderState& c) {
+    RUT_ASSERT(c.collider->state_ == &c, "a collider's state points back at it");
     groupsDirty = true;
     detach(c);
     c.collider->state_ = nullptr;
@@ -211,6 +219,7 @@ void PhysicsWorld::Impl::removeCollider(ColliderState& c) {
 }
 
 JointState& PhysicsWorld::Impl::addJoint(Joint& j) {
+    RUT_ASSERT(!j.state_, "a joint joins the world once");
     JointState& s = addTo(joints);
     s.joint = &j;
     j.state_ = &s;
@@ -219,6 +228,7 @@ JointState& PhysicsWorld::Impl::addJoint(Joint& j) {
 }
 
 void PhysicsWorld::Impl::removeJoint(JointState& j) {
+    RUT_ASSERT(j.joint->state_ == &j, "a joint's state points back at it");
     releaseConstraint(j);
     j.joint->state_ = nullptr;
     swapOut(joints, j);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/scene/SceneObject.h"
@@ -110,6 +111,10 @@ void PhysicsWorld::Impl::detach(ColliderState& c) {
     }
     if (c.body) {
         BodyState& b = *c.body;
+        RUT_ASSERT(std::count(b.colliders.begin(), b.colliders.end(), &c) +
+                           std::count(b.triggers.begin(), b.triggers.end(), &c) ==
+                       1,
+                   "a collider on a body is in one of its lists, once");
         std::erase(b.triggers, &c);
         if (std::find(b.colliders.begin(), b.colliders.end(), &c) != b.colliders.end()) {
             std::erase(b.colliders, &c);

@@ -206,7 +206,12 @@ std::unique_ptr<GlyphAtlas> bakeAtlas(const FontFace& face, int pixelSize) {
         atlas->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
         stbtt_pack_context pc;
         if (!stbtt_PackBegin(&pc, atlas->pixels.data(), w, h, 0, 1, nullptr)) break;
-        const int ok = stbtt_PackFontRanges(&pc, face.data().data(), 0, ranges, 3);
+        // One range a call: the packer remembers its first missing glyph by its place in its range
+        // and copies it to a later range's missing glyphs by that place, reading past a shorter
+        // range's end (the extras after Latin).
+        bool ok = true;
+        for (auto& range : ranges)
+            ok = ok && stbtt_PackFontRanges(&pc, face.data().data(), 0, &range, 1) != 0;
         stbtt_PackEnd(&pc);
         if (!ok) continue;
         atlas->width = w;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/render/GlPlatform.h"
 #include "platform/render/Shaders.h"
 
 namespace rut {
@@ -11,7 +12,7 @@ namespace {
 
 GlShader compile(GLenum type, const char* defines, const char* body) {
     GlShader s = GlShader::adopt(gl::CreateShader(type));
-    const char* parts[3] = {shaders::kVersion, defines, body};
+    const char* parts[3] = {glplatform::shaderVersionLine(), defines, body};
     gl::ShaderSource(s.id(), 3, parts, nullptr);
     gl::CompileShader(s.id());
     GLint ok = 0;

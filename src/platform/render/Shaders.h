@@ -3,9 +3,8 @@
 namespace rut::shaders {
 
 // Written to the common ground of GLSL 3.30 core and GLSL ES 3.00: explicit attribute and output
-// locations, default precisions, no geometry stages, no doubles. A phone port swaps the first
-// line for "#version 300 es".
-inline constexpr const char* kVersion = "#version 330 core\n";
+// locations, default precisions, no geometry stages, no doubles. The first line comes from
+// glplatform::shaderVersionLine(), "#version 300 es" in the browser.
 
 // The world's shader comes in variants chosen by these lines before it, so no pixel pays for what
 // its draw does not use (a software rasteriser runs both sides of a branch): SUN_SHADOW samples the

@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/Gl.h"
+#include "platform/render/GlPlatform.h"
 #include "platform/scene/AppLifecycle.h"
 #include "platform/scene/Engine.h"
 #include "platform/ui/RectTransform.h"
@@ -128,19 +129,7 @@ std::shared_ptr<Window> Window::open(const WindowOptions& o, std::string& error)
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the app has its own SIGINT handling
-    // Only the displays the session names: SDL would otherwise settle for its offscreen driver, and
-    // probing for a compositor that is not there prints its own complaints.
-    if (!std::getenv("SDL_VIDEODRIVER")) {
-        std::string drivers;
-        if (const char* wl = std::getenv("WAYLAND_DISPLAY"); wl && *wl) drivers = "wayland";
-        if (const char* x = std::getenv("DISPLAY"); x && *x) drivers += drivers.empty() ? "x11" : ",x11";
-        if (drivers.empty() && o.allowOffscreen) drivers = "offscreen";
-        if (drivers.empty()) {
-            error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-            return nullptr;
-        }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    }
+    if (!glplatform::chooseVideoDriver(o.allowOffscreen, error)) return nullptr;
     w->sdl_->video = std::make_unique<SdlSubsystems>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (!w->sdl_->video->ok()) {
         error = std::string("no display (") + SDL_GetError() + ")";
@@ -150,10 +139,7 @@ std::shared_ptr<Window> Window::open(const WindowOptions& o, std::string& error)
     auto pads = std::make_unique<SdlSubsystems>(SDL_INIT_GAMECONTROLLER);
     if (pads->ok()) w->sdl_->pads = std::move(pads);
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    glplatform::setContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -170,7 +156,7 @@ std::shared_ptr<Window> Window::open(const WindowOptions& o, std::string& error)
     }
     w->sdl_->context.reset(SDL_GL_CreateContext(w->sdl_->window.get()));
     if (!w->sdl_->context) {
-        error = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
+        error = std::string("no ") + glplatform::contextName() + " context (" + SDL_GetError() + ")";
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->sdl_->window.get(), w->sdl_->context.get());
@@ -204,6 +190,10 @@ int Window::drawableWidth() const { return sdl_->drawableW; }
 int Window::drawableHeight() const { return sdl_->drawableH; }
 
 bool Window::setVsync(bool on) { return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0; }
+
+void Window::showError(const std::string& title, const std::string& text) const {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), sdl_->window.get());
+}
 
 bool Window::setFullscreen(bool on) {
     if (SDL_SetWindowFullscreen(sdl_->window.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {

@@ -54,6 +54,9 @@ public:
     bool closeRequested() const { return closeRequested_; }
     std::string glDescription() const;
 
+    // A message box over the window, for an error that ends the game before it can draw.
+    void showError(const std::string& title, const std::string& text) const;
+
     bool hasGamepad() const;
     // Rumble strengths 0 to 1 for the low- and high-frequency motors; nothing without a gamepad.
     void rumble(float low, float high, int milliseconds);

@@ -4,6 +4,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "platform/core/Assert.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 
@@ -35,12 +36,15 @@ uint32_t componentTypeIndex(const std::type_info& type, uint32_t hooks, bool hoo
         t.hooks[i] = hooks;
         t.hooksKnown[i] = true;
     }
+    RUT_ASSERT(!hooksKnown || t.hooks[i] == hooks,
+               "a component type has the same hooks every time it is described");
     return i;
 }
 
 uint32_t componentTypeHooks(uint32_t index) {
     auto& t = componentTypes();
     std::lock_guard lock(t.mutex);
+    RUT_ASSERT(index < t.hooks.size(), "a component type index is one the type registry gave out");
     return index < t.hooks.size() ? t.hooks[index] : kAllHooks;
 }
 

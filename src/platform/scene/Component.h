@@ -167,7 +167,9 @@ private:
     bool pendingStart_ = false;
     size_t startSlot_ = 0;  // where in the engine's pending starts
     bool destroyed_ = false;
-    size_t registryIndex_ = 0;
+    // Its place in the engine's registry; kNotRegistered when attached with no engine running.
+    static constexpr size_t kNotRegistered = ~size_t{0};
+    size_t registryIndex_ = kNotRegistered;
 };
 
 namespace detail {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 
 namespace rut {
@@ -111,6 +112,7 @@ constexpr uint32_t kListHooks[3] = {detail::kPhysicsStepHook, detail::kFrameHook
 }
 
 void Engine::registerComponent(Component& c) {
+    RUT_ASSERT(c.registryIndex_ == Component::kNotRegistered, "a component is registered once");
     c.registryIndex_ = registry_.size();
     registry_.push_back(&c);
     for (int l = 0; l < 3; ++l) {
@@ -121,12 +123,20 @@ void Engine::registerComponent(Component& c) {
 }
 
 void Engine::unregisterComponent(Component& c) {
+    // One attached while no engine ran is in no list.
+    if (c.registryIndex_ == Component::kNotRegistered) return;
+    RUT_ASSERT(c.registryIndex_ < registry_.size() && registry_[c.registryIndex_] == &c,
+               "a component leaves the registry of the engine it was registered in, from its own place");
     if (c.registryIndex_ < registry_.size() && registry_[c.registryIndex_] == &c) {
         registry_[c.registryIndex_] = nullptr;
         ++registryHoles_;
     }
+    c.registryIndex_ = Component::kNotRegistered;
     for (int l = 0; l < 3; ++l) {
+        if (!c.handles(kListHooks[l])) continue;
         HookList& list = hookLists_[l];
+        RUT_ASSERT(c.hookSlots_[l] < list.items.size() && list.items[c.hookSlots_[l]] == &c,
+                   "a component whose type has a per-step hook is at its slot in that hook's list");
         if (c.hookSlots_[l] < list.items.size() && list.items[c.hookSlots_[l]] == &c) {
             list.items[c.hookSlots_[l]] = nullptr;
             ++list.holes;
@@ -135,8 +145,13 @@ void Engine::unregisterComponent(Component& c) {
     // A pending start is at its slot in the list it was added to, or in the batch that list became
     // (scanning both for every component made unloading a scene of unstarted ones quadratic).
     if (c.pendingStart_) {
+        bool found = false;
         for (std::vector<Component*>* list : {&pendingStarts_, &startBatch_})
-            if (c.startSlot_ < list->size() && (*list)[c.startSlot_] == &c) (*list)[c.startSlot_] = nullptr;
+            if (c.startSlot_ < list->size() && (*list)[c.startSlot_] == &c) {
+                (*list)[c.startSlot_] = nullptr;
+                found = true;
+            }
+        RUT_ASSERT(found, "a component waiting for its start is at its slot in the pending starts");
     }
 }
 
@@ -164,6 +179,7 @@ void Engine::runStarts() {
     for (size_t i = 0; i < startBatch_.size(); ++i) {
         Component* c = startBatch_[i];
         if (!c) continue;
+        RUT_ASSERT(c->pendingStart_ && c->startSlot_ == i, "a pending start knows its slot");
         c->pendingStart_ = false;
         if (c->destroyed_ || c->started_ || !c->enabledState_) continue;
         c->started_ = true;
@@ -267,6 +283,9 @@ void Engine::processDestroyQueue() {
     for (auto& r : objs)
         if (r) destroyNow(*r);
     if (registryHoles_ > 64 && registryHoles_ * 2 > registry_.size()) {
+        RUT_ASSERT(
+            static_cast<size_t>(std::count(registry_.begin(), registry_.end(), nullptr)) == registryHoles_,
+            "the registry counts its holes");
         std::erase(registry_, nullptr);
         for (size_t i = 0; i < registry_.size(); ++i) registry_[i]->registryIndex_ = i;
         registryHoles_ = 0;
@@ -278,6 +297,9 @@ void Engine::compactHookLists() {
     for (int l = 0; l < 3; ++l) {
         HookList& list = hookLists_[l];
         if (list.holes <= 64 || list.holes * 2 <= list.items.size()) continue;
+        RUT_ASSERT(
+            static_cast<size_t>(std::count(list.items.begin(), list.items.end(), nullptr)) == list.holes,
+            "a hook list counts its holes");
         std::erase(list.items, nullptr);
         for (size_t i = 0; i < list.items.size(); ++i) list.items[i]->hookSlots_[l] = i;
         list.holes = 0;
@@ -503,6 +525,7 @@ RoutineId Engine::startRoutine(Component& owner, Routine r) {
         return {};
     }
     auto e = std::make_unique<RoutineEntry>();
+    RUT_ASSERT(!owner.lifetime().expired(), "a routine's owner is alive when it starts");
     e->id = ++nextRoutineId_;
     e->owner = &owner;
     e->life = owner.lifetime();
@@ -597,6 +620,8 @@ void Engine::resumeRoutines(Phase phase) {
             e.dead = true;
             continue;
         }
+        // Destroying a component or its object stops its routines before anything else.
+        RUT_ASSERT(!e.owner->destroyed_, "a live routine's owner is not destroyed");
         const Wait& w = e.stack.back().promise().wait;
         bool ready = false;
         switch (w.kind) {

@@ -1,5 +1,7 @@
 #include "platform/scene/Routine.h"
 
+#include <vector>
+
 namespace rut {
 
 namespace detail {
@@ -12,7 +14,8 @@ std::vector<Routine::Handle>*& currentRoutineStack() {
 }
 }  // namespace detail
 
-std::coroutine_handle<> Routine::await_suspend(Handle parent) {
+#if RUT_SYMMETRIC_TRANSFER
+coro::coroutine_handle<> Routine::await_suspend(Handle parent) {
     Handle child = release();
     parent.promise().wait = Wait{Wait::Kind::Child};
     if (!detail::currentRoutineStack()) {
@@ -24,6 +27,21 @@ std::coroutine_handle<> Routine::await_suspend(Handle parent) {
     detail::currentRoutineStack()->push_back(child);
     return child;
 }
+#else
+// The same hand-over without a tail call: the child runs to its first wait from here, and the
+// parent stays suspended, as it would after the transfer.
+bool Routine::await_suspend(Handle parent) {
+    Handle child = release();
+    parent.promise().wait = Wait{Wait::Kind::Child};
+    if (!detail::currentRoutineStack()) {
+        child.destroy();
+        return false;
+    }
+    detail::currentRoutineStack()->push_back(child);
+    child.resume();
+    return true;
+}
+#endif
 
 WaitAwaiter nextFrame() { return {Wait{Wait::Kind::NextFrame}}; }
 WaitAwaiter seconds(double s) { return {Wait{Wait::Kind::Seconds, s}}; }

@@ -1,8 +1,9 @@
 #pragma once
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "platform/core/Compat.h"
 
 namespace rut {
 
@@ -26,12 +27,12 @@ public:
         std::exception_ptr error;
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}
@@ -55,7 +56,11 @@ public:
     // Awaiting a routine runs it at once, as a child of the awaiting routine; the parent goes on
     // when the child has finished.
     bool await_ready() const noexcept { return !handle_; }
-    std::coroutine_handle<> await_suspend(Handle parent);
+#if RUT_SYMMETRIC_TRANSFER
+    coro::coroutine_handle<> await_suspend(Handle parent);
+#else
+    bool await_suspend(Handle parent);
+#endif
     void await_resume() const noexcept {}
 
 private:

@@ -1,5 +1,8 @@
 #include "platform/scene/Scene.h"
 
+#include <algorithm>
+
+#include "platform/core/Assert.h"
 #include "platform/scene/SceneObject.h"
 
 namespace rut {
@@ -19,6 +22,8 @@ void Scene::add(std::unique_ptr<SceneObject> o) {
 }
 
 std::unique_ptr<SceneObject> Scene::take(SceneObject& o) {
+    RUT_ASSERT(o.sceneSlot_ < objects_.size() && objects_[o.sceneSlot_].get() == &o,
+               "an object leaves the scene that holds it, from its own slot");
     if (o.sceneSlot_ >= objects_.size() || objects_[o.sceneSlot_].get() != &o) return nullptr;
     std::unique_ptr<SceneObject> out = std::move(objects_[o.sceneSlot_]);
     ++holes_;
@@ -31,6 +36,8 @@ std::unique_ptr<SceneObject> Scene::take(SceneObject& o) {
 }
 
 void Scene::closeHoles() const {
+    RUT_ASSERT(static_cast<size_t>(std::count(objects_.begin(), objects_.end(), nullptr)) == holes_,
+               "a scene counts the holes in its list of objects");
     std::erase(objects_, nullptr);
     for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->sceneSlot_ = i;
     holes_ = 0;

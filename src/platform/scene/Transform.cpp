@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/core/Assert.h"
 #include "platform/scene/SceneObject.h"
 
 namespace rut {
@@ -104,6 +105,8 @@ void Transform::detachFromParent() {
     // What it leaves has changed too.
     parent_->stampTree(nextStamp());
     Transform& p = *parent_;
+    RUT_ASSERT(slot_ < p.children_.size() && p.children_[slot_] == this,
+               "a child is at its slot in its parent's list");
     p.children_[slot_] = nullptr;
     ++p.holes_;
     while (!p.children_.empty() && !p.children_.back()) {
@@ -114,6 +117,8 @@ void Transform::detachFromParent() {
 }
 
 void Transform::closeHoles() const {
+    RUT_ASSERT(static_cast<size_t>(std::count(children_.begin(), children_.end(), nullptr)) == holes_,
+               "a transform counts the holes in its list of children");
     std::erase(children_, nullptr);
     for (size_t i = 0; i < children_.size(); ++i) children_[i]->slot_ = i;
     holes_ = 0;

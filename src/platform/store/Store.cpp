@@ -1,15 +1,16 @@
 #include "platform/store/Store.h"
 
 #include "platform/core/Log.h"
+#include "platform/store/StoreDisk.h"
 
 #include <sqlite3.h>
 
-#include <bit>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <string_view>
 #include <system_error>
+#include "platform/core/Compat.h"
 
 namespace rut {
 namespace {
@@ -56,7 +57,7 @@ bool sameValue(const Store::Value& a, const Store::Value& b) {
     if (a.index() != b.index()) return false;
     // Bitwise for floats: -0.0 must replace 0.0, and a NaN must not look changed on every write.
     if (const float* fa = std::get_if<float>(&a))
-        return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
+        return rut::bitCast<uint32_t>(*fa) == rut::bitCast<uint32_t>(std::get<float>(b));
     return a == b;
 }
 
@@ -170,7 +171,7 @@ std::optional<Store::Value> decodeRow(sqlite3_stmt* row) {
             if (sqlite3_column_type(row, 2) != SQLITE_INTEGER) return std::nullopt;
             const sqlite3_int64 bits = sqlite3_column_int64(row, 2);
             if (bits < 0 || bits > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-            return Store::Value(std::bit_cast<float>(static_cast<uint32_t>(bits)));
+            return Store::Value(rut::bitCast<float>(static_cast<uint32_t>(bits)));
         }
         case kKindString: {
             if (sqlite3_column_type(row, 4) != SQLITE_TEXT) return std::nullopt;
@@ -369,7 +370,7 @@ struct Store::Impl {
                 sqlite3_bind_null(up, 4);
                 sqlite3_bind_null(up, 5);
             } else if (const auto* f = std::get_if<float>(&value)) {
-                sqlite3_bind_int64(up, 3, std::bit_cast<uint32_t>(*f));
+                sqlite3_bind_int64(up, 3, rut::bitCast<uint32_t>(*f));
                 sqlite3_bind_double(up, 4, static_cast<double>(*f));
                 sqlite3_bind_null(up, 5);
             } else {
@@ -509,6 +510,7 @@ bool Store::commit() {
         d.failedCommits = 0;
     }
     d.clearPending();
+    StoreDisk::committed(d.path);
     return true;
 }
 

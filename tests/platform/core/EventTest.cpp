@@ -141,6 +141,33 @@ TEST_F(coreEvent, RemoveIgnoresDeadOwnerAtTheSameAddress) {
     EXPECT_TRUE(e.empty());
 }
 
+// A subscription's handler goes with it, also when an early return or a failed assertion leaves
+// the scope; a moved subscription keeps the handler, and a reset one is gone at once.
+TEST_F(coreEvent, ASubscriptionRemovesItsHandlerWhenItGoes) {
+    Event<int> e;
+    int heard = 0;
+    const auto listen = [&] { return e.subscribe([&](int v) { heard += v; }); };
+    {
+        auto sub = listen();
+        e.invoke(1);
+    }
+    e.invoke(10);
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(e.empty());
+
+    Subscription<int> kept;
+    {
+        auto sub = listen();
+        kept = std::move(sub);
+    }
+    e.invoke(100);
+    EXPECT_EQ(heard, 101);
+    kept.reset();
+    e.invoke(1000);
+    EXPECT_EQ(heard, 101);
+    EXPECT_TRUE(e.empty());
+}
+
 TEST_F(coreEvent, ArgumentsReachEveryHandler) {
     Event<const std::string&, int> e;
     std::string seen;

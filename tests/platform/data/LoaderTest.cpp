@@ -508,6 +508,20 @@ TEST_F(dataLoader, AssetPathsStayInsideTheAssetsFolder) {
     EXPECT_FALSE(Assets::exists("../data/x.json"));
 }
 
+TEST_F(dataLoader, AFoldersListHoldsItsFilesOfTheKindAtAnyDepthSorted) {
+    write("resources/b.json", "{}");
+    write("resources/a.json", "{}");
+    write("resources/deep/c.json", "{}");
+    write("resources/notes.txt", "");
+    write("elsewhere/d.json", "{}");
+    EXPECT_EQ(Assets::list("resources", ".json"),
+              (std::vector<std::string>{"resources/a.json", "resources/b.json", "resources/deep/c.json"}));
+    EXPECT_EQ(Assets::list("./resources/deep/", ".json"),
+              (std::vector<std::string>{"resources/deep/c.json"}));
+    EXPECT_TRUE(Assets::list("missing", ".json").empty());
+    EXPECT_TRUE(Assets::list("../resources", ".json").empty());
+}
+
 TEST_F(dataLoader, BuildListFile) {
     write("scenes/build.json", R"({"scenes": ["scenes/Menu.json", "scenes/Level1.json"]})");
     std::vector<SceneInfo> list;

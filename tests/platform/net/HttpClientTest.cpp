@@ -67,7 +67,9 @@ protected:
                     return true;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                return sink.write("x", 1);
+                if (!sink.write("x", 1)) return false;
+                ++dripped_;
+                return true;
             });
         });
         r.Get("/silent", [this](const httplib::Request&, httplib::Response& s) {
@@ -102,6 +104,7 @@ protected:
     static testnet::Certificate* wrongName_;
     std::unique_ptr<testnet::Server> server_;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> dripped_{0};  // bytes /drip has sent
 };
 std::filesystem::path* HttpClientTest::dir_ = nullptr;
 testnet::Certificate* HttpClientTest::cert_ = nullptr;
@@ -223,12 +226,20 @@ TEST_F(HttpClientTest, CancellingStopsARequestInFlight) {
     CancellationToken token;
     auto q = request("/drip");
     auto task = HttpClient::shared().get(q, token);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // In flight: the server has begun sending the body.
+    for (int i = 0; i < 1000 && dripped_ < 2 && !task->done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(dripped_, 2) << "the request never started";
+    ASSERT_FALSE(task->done());
     task->cancel();
     for (int i = 0; i < 1000 && !task->done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(task->done());
     EXPECT_EQ(task->response().error, HttpError::Cancelled);
+    // The connection is gone: the server's next few bytes find no reader and it stops.
+    const int sent = dripped_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_LE(dripped_, sent + 3);
     // Cancelled before it starts: no request is made at all.
     CancellationToken early;
     early.cancel();

@@ -131,5 +131,40 @@ TEST_F(physicsData, BadValuesAreReportedWhereTheyAre) {
     EXPECT_NE(errors.find("components[0].constraints"), std::string::npos) << errors;
 }
 
+// A scene change takes the old scene's bodies, colliders and joints out at once; what survives the
+// load keeps its place in the world and still collides.
+TEST_F(physicsData, UnloadingASceneRemovesItsPhysicsAndKeepsTheSurvivors) {
+    std::string scene = R"({"objects": [{"name": "Floor", "position": [0, -0.5, 0], "components": [
+        {"type": "BoxCollider", "size": [400, 1, 400]}]})";
+    for (int i = 0; i < 60; ++i) {
+        const std::string p = std::to_string((i % 10) * 3) + ", 0.5, " + std::to_string(i / 10 * 3);
+        scene += R"(, {"name": "Post)" + std::to_string(i) + R"(", "position": [)" + p +
+                 R"(], "components": [{"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider"},
+                  {"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}]})";
+    }
+    scene += R"(, {"name": "Door", "position": [50, 2, 0], "components": [{"type": "Rigidbody"},
+        {"type": "BoxCollider"}, {"type": "HingeJoint", "axis": [0, 1, 0]}]}]})";
+    ASSERT_TRUE(load(scene)) << errors;
+    SceneObject& keptFloor = ground(-20, "KeptFloor");
+    keptFloor.markSurviveLoads();
+    SceneObject& kept = box("Kept", {0, -10, 0});
+    kept.markSurviveLoads();
+    step(5);
+    EXPECT_EQ(world.bodyCount(), 62u);
+    EXPECT_EQ(world.activeJointCount(), 1u);
+
+    ASSERT_TRUE(load(R"({"objects": []})"));
+    EXPECT_EQ(world.bodyCount(), 1u);
+    EXPECT_EQ(world.colliderCount(), 2u);
+    EXPECT_EQ(world.activeJointCount(), 0u);
+    step(150);
+    // The survivor fell onto the surviving floor and rests there, on nothing of the old scene.
+    expectNear(kept.transform().position(), {0, -19.5f, 0}, 0.05f);
+    RaycastHit hit;
+    EXPECT_TRUE(world.raycast({0, 5, 0}, {0, -1, 0}, 50, LayerMask::all(), hit));
+    EXPECT_EQ(&hit.collider->object(), &kept);
+    EXPECT_FALSE(world.raycast({27, 5, 15}, {0, -1, 0}, 10, LayerMask::all(), hit, true));
+}
+
 }  // namespace
 }  // namespace rut::test

@@ -238,6 +238,29 @@ TEST_F(sceneObjectModel, DestroyingAChildDetachesItFromItsParent) {
     EXPECT_EQ(root.transform().getChild(0), &b.transform());
 }
 
+// Destroyed objects leave the scene's list from anywhere in it; the rest keep their order, as
+// roots and as children, and a large tree goes in one frame.
+TEST_F(sceneObjectModel, DestroyingObjectsKeepsTheSceneInOrder) {
+    std::vector<SceneObject*> roots;
+    for (int i = 0; i < 200; ++i) roots.push_back(&SceneObject::create("R" + std::to_string(i)));
+    SceneObject& wide = SceneObject::create("Wide");
+    for (int i = 0; i < 5000; ++i) SceneObject::create("Leaf", &wide.transform());
+    for (int i = 0; i < 200; i += 3) destroy(*roots[static_cast<size_t>(i)]);
+    destroy(wide);
+    engine.frame(kFrame);
+    const std::vector<SceneObject*> left = engine.activeScene().rootObjects();
+    ASSERT_EQ(left.size(), 133u);
+    EXPECT_EQ(engine.activeScene().objectCount(), 133u);
+    for (size_t i = 0, r = 0; r < 200; ++r) {
+        if (r % 3) {
+            EXPECT_EQ(left[i++], roots[r]);
+        }
+    }
+    EXPECT_EQ(roots[1]->transform().siblingIndex(), 0);
+    EXPECT_EQ(roots[5]->transform().siblingIndex(), 3);
+    EXPECT_EQ(engine.activeScene().objects().back().get(), roots[199]);
+}
+
 TEST_F(sceneObjectModel, DeferredComponentDestroyKeepsTheObject) {
     SceneObject& o = SceneObject::create("Box");
     Probe& a = o.addComponent<Probe>(journal, "a");

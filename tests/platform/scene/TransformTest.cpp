@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "SceneFixture.h"
 #include "platform/scene/SceneObject.h"
@@ -154,6 +155,38 @@ TEST_F(sceneTransform, SiblingOrder) {
     EXPECT_EQ(root.transform().getChild(2), &c.transform());
     EXPECT_EQ(root.transform().getChild(3), nullptr);
     EXPECT_EQ(b.transform().root(), &root.transform());
+}
+
+// Children that leave, from anywhere in the list and in any order, leave the others in their
+// order, with their indices; a later child goes last, and a reorder still works.
+TEST_F(sceneTransform, DetachingChildrenKeepsTheOthersInOrder) {
+    struct Case {
+        std::vector<int> leave;
+        std::string left;
+    };
+    const Case cases[] = {{{1, 3}, "ACEF"}, {{5, 4}, "ABCD"}, {{0, 2, 4}, "BDF"}, {{0, 1, 2, 3, 4, 5}, ""}};
+    for (const Case& c : cases) {
+        SceneObject& root = SceneObject::create("Root");
+        std::vector<SceneObject*> kids;
+        for (char n = 'A'; n <= 'F'; ++n)
+            kids.push_back(&SceneObject::create(std::string(1, n), &root.transform()));
+        for (int i : c.leave) kids[static_cast<size_t>(i)]->transform().setParent(nullptr);
+        std::string left;
+        for (int i = 0; i < root.transform().childCount(); ++i) {
+            Transform* t = root.transform().getChild(i);
+            left += t->object().name;
+            EXPECT_EQ(t->siblingIndex(), i);
+        }
+        EXPECT_EQ(left, c.left);
+        SceneObject& late = SceneObject::create("Late", &root.transform());
+        EXPECT_EQ(late.transform().siblingIndex(), static_cast<int>(c.left.size()));
+        late.transform().setSiblingIndex(0);
+        EXPECT_EQ(root.transform().getChild(0), &late.transform());
+        EXPECT_EQ(root.transform().find("Late"), &late.transform());
+        if (!c.left.empty()) {
+            EXPECT_EQ(root.transform().getChild(1)->object().name, c.left.substr(0, 1));
+        }
+    }
 }
 
 TEST_F(sceneTransform, ChangeStampsNoticeMovesOfTheObjectOrItsAncestors) {

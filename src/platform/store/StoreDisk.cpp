@@ -1,0 +1,7 @@
+#include "platform/store/StoreDisk.h"
+
+namespace rut {
+
+void StoreDisk::committed(const std::string&) {}
+
+}  // namespace rut
