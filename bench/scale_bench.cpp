@@ -2,7 +2,8 @@
 // bodies each) loaded and then unloaded by loading an empty scene, for N from 1,000 to 100,000.
 // Both should grow linearly: `load_growth` and `unload_growth` are the time per tree at the largest
 // N against the time per tree at 1,000, in the same run (1 is linear, N/1000 quadratic).
-// RUT_SCALE_MAX caps N, for timing a build that cannot finish the largest in reasonable time.
+// RUT_SCALE_MAX caps N, for timing a build that cannot finish the largest in reasonable time;
+// RUT_BENCH_SHORT (the ctest smoke run) takes 1,000 only.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -53,6 +54,8 @@ void BM_ForestLoadUnload(benchmark::State& state) {
     { std::ofstream(dir / "Empty.json") << "{\"objects\": []}"; }
     int maxTrees = 100000;
     if (const char* cap = std::getenv("RUT_SCALE_MAX")) maxTrees = std::atoi(cap);
+    // The smoke run under ctest: the smallest size only.
+    if (std::getenv("RUT_BENCH_SHORT")) maxTrees = 1000;
     std::vector<int> sizes;
     for (int n : {1000, 10000, 25000, 50000, 100000})
         if (n <= maxTrees) sizes.push_back(n);

@@ -98,6 +98,21 @@ FENCE_PANEL = 6.0
 FENCE_CLEAR = 4.0
 RIVAL_CLEAR = 2.5  # from the rival's path: half its width and some
 FENCE_DEFAULTS = {"margin": 2.5, "runs": [[3, 21], [-21, -3]]}
+# The banks' fail volumes: along both sides of the line, `offset` metres from it (a truck driven off
+# the road's edge at a right angle meets them within two seconds), in pieces of `piece` metres
+# along it, `thickness` across, from below the lowest ground to well above the highest. A piece's
+# inner face keeps `clear` metres from the autopilot's drive and the rival's (their recorded clip),
+# so neither ever comes near one; a piece that would reach over the line elsewhere (inside a tight
+# bend) is made thinner, or left out. They run from behind the start to past the finish. A
+# description's "bankFail" may change any of these; "offset": 0 lays none.
+BANK_FAIL_DEFAULTS = {"offset": 13.0, "piece": 6.0, "thickness": 4.0, "clear": 4.0, "before": 20.0,
+                      "after": 20.0}
+BANK_FAIL_BELOW, BANK_FAIL_ABOVE = 25.0, 40.0
+# Hills this high or more throw the truck: from the hill's foot to this far past it the banks' fail
+# volumes stand this much further out, and more for each metre higher.
+CREST_HEIGHT, CREST_RUN, CREST_ROOM, CREST_ROOM_PER_METRE = 3.0, 30.0, 4.0, 2.0
+# A bend sharper than this many degrees over the last stretch of line puts them further out too.
+BEND_RUN, BEND_FREE, BEND_ROOM_PER_DEGREE, BEND_ROOM_MAX = 30.0, 20.0, 0.1, 3.0
 
 
 class BuildError(Exception):
@@ -369,18 +384,40 @@ def finish(t, course):
                           "components": [{"type": "ParticleSystem", "duration": 1.5}]}]}
 
 
-def rival_path(desc):
-    """The rival's recorded drive as ground points, where its clip has been recorded already
-    (tools/record_rivals drives the built level; fences change nothing it meets)."""
+def rival_track(desc):
     try:
         with open("assets/" + desc["rival"]["controller"]) as f:
             slots = json.load(f)["clips"]
         with open("assets/" + slots[0]["clip"]) as f:
-            track = json.load(f)["tracks"][0]
+            return json.load(f)["tracks"][0]
     except (OSError, KeyError, IndexError, ValueError):
-        return []
+        return {}
+
+
+def rival_path(desc):
+    """The rival's recorded drive as ground points, where its clip has been recorded already
+    (tools/record_rivals drives the built level; fences change nothing it meets)."""
     base = desc["rival"].get("position", [0, 0, 0])
-    return [(base[0] + k[1], base[2] + k[3]) for k in track.get("position", [])]
+    return [(base[0] + k[1], base[2] + k[3]) for k in rival_track(desc).get("position", [])]
+
+
+def autopilot_path(desc, lane=3.0):
+    """The autopilot's own drive, which the rival's clip is: tools/record_rivals moved it `lane`
+    units to the right of the car's heading at every key, so this moves it back."""
+    track = rival_track(desc)
+    base = desc["rival"].get("position", [0, 0, 0])
+    turns = {round(k[0], 4): k[1:] for k in track.get("rotation", [])}
+    out = []
+    for k in track.get("position", []):
+        q = turns.get(round(k[0], 4))
+        if q is None or len(q) != 4:
+            continue
+        x, y, z, w = q
+        rx, rz = 1 - 2 * (y * y + z * z), 2 * (x * z - y * w)
+        n = math.hypot(rx, rz)
+        if n > 1e-6:
+            out.append((base[0] + k[1] - lane * rx / n, base[2] + k[3] - lane * rz / n))
+    return out
 
 
 def segment_distance(px, pz, x0, z0, x1, z1):
@@ -533,6 +570,77 @@ def pit_looks(t, course):
     return out
 
 
+def crest_room(hills, s):
+    """How much further out the banks' fail volumes stand at s: over a high hill and for a stretch
+    past it, where a truck landing from the crest runs wide before it finds the line again."""
+    room = 0.0
+    for at, half, height in hills:
+        if height >= CREST_HEIGHT and at - half <= s <= at + half + CREST_RUN:
+            room = max(room, CREST_ROOM + CREST_ROOM_PER_METRE * (height - CREST_HEIGHT))
+    return room
+
+
+def bend_room(course, s):
+    """How much further out the banks' fail volumes stand at s: coming out of a sharp bend, where a
+    truck swings wide of the line."""
+    turned = abs((course.at(s)[2] - course.at(s - BEND_RUN)[2] + 180) % 360 - 180)
+    return min(BEND_ROOM_MAX, max(0.0, turned - BEND_FREE) * BEND_ROOM_PER_DEGREE)
+
+
+def bank_fail_volumes(t, course, desc):
+    """Fail volumes along the banks either side of the line, so a truck that leaves the road ends
+    its run within a few metres; each piece keeps clear of the line itself and of both recorded
+    drives."""
+    b = dict(BANK_FAIL_DEFAULTS, **desc.get("bankFail", {}))
+    if b["offset"] <= 0:
+        return []
+    drives = autopilot_path(desc) + rival_path(desc)
+    # The line's own samples guard the inside of bends; the drives, the piece's inner face.
+    line = [p for p, d in zip(course.xz, course.dist) if -b["before"] <= d <= course.length + b["after"]]
+    s0, s1 = -b["before"], course.length + b["after"]
+    pieces = max(1, int(math.ceil((s1 - s0) / b["piece"])))
+    piece = (s1 - s0) / pieces
+    lo = min(line_height(t, s0 + piece * j) for j in range(pieces + 1)) - BANK_FAIL_BELOW - \
+        max([d[3] for d in t["drops"]] + [0.0])
+    hi = max(line_height(t, s0 + piece * j) for j in range(pieces + 1)) + t["bankMax"] + BANK_FAIL_ABOVE
+    out = []
+    for sign in (-1, 1):
+        for j in range(pieces):
+            a, e = s0 + piece * j, s0 + piece * (j + 1)
+            mid = (a + e) / 2
+            cx, cz, yaw = course.at(mid)
+            ya = math.radians(yaw)
+            # Along and right of this piece's own frame.
+            fx, fz, rx, rz = math.sin(ya), math.cos(ya), math.cos(ya), -math.sin(ya)
+
+            def local(px, pz):
+                dx, dz = px - cx, pz - cz
+                return dx * fx + dz * fz, (dx * rx + dz * rz) * sign
+
+            inner = b["offset"] + max(crest_room(t["hills"], mid), bend_room(course, mid))
+            half = piece / 2 + 0.5  # pieces overlap a little, so no gap opens on a bend's outside
+            for px, pz in drives:
+                u, v = local(px, pz)
+                if abs(u) <= half + b["clear"] and v > 0:
+                    inner = max(inner, v + b["clear"])
+            thickness = b["thickness"]
+            while thickness >= 1.0:
+                if not any(abs(u) <= half + b["clear"] and inner - b["clear"] < v < inner + thickness + b["clear"]
+                           for u, v in (local(px, pz) for px, pz in line + drives)):
+                    break
+                thickness /= 2
+            if thickness < 1.0:
+                continue
+            off = sign * (inner + thickness / 2)
+            x, z = cx + rx * off, cz + rz * off
+            o = fail_box(f"BankFail{'L' if sign < 0 else 'R'}{j + 1}", [x, (lo + hi) / 2, z],
+                         [thickness, hi - lo, 2 * half])
+            if rnd(yaw, 2):
+                o["rotation"] = [0, rnd(yaw, 2), 0]
+            out.append(o)
+    return [{"name": "BankFails", "components": [], "children": out}] if out else []
+
+
 def build(desc):
     for key in ("scene", "course", "fuel", "rival"):
         if key not in desc:
@@ -579,6 +687,7 @@ def build(desc):
         objects.append(placed(t, course, name, KINDS[kind], s, item.get("offset", 0.0), item.get("yaw", 0.0)))
     objects += fences(t, course, road_desc, desc)
     objects += fail_volumes(t, course)
+    objects += bank_fail_volumes(t, course, desc)
     objects += pit_looks(t, course)
     objects += desc.get("objects", [])
     return {"objects": objects}, course

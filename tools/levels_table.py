@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the README's levels table from the course descriptions and one autopilot pass.
+"""Writes the README's levels table from the course descriptions and the autopilot's drives.
 
-Plays the game's windowless demo (the autopilot once through the play order, release build) and
-puts each level's course length, what stands on it, its coins and fuel beside how the autopilot's
-run went, so the table cannot drift from the game. Only the table's rows are rewritten.
+Drives every level with the autopilot (release build), each on its own, and puts each level's
+course length, what stands on it, its coins and fuel beside how the autopilot's run went, so the
+table cannot drift from the game. Only the table's rows are rewritten.
 
 Run from the repository root:
   tools/levels_table.py [--binary PATH] [--readme README.md]
@@ -50,17 +50,21 @@ def on_the_course(desc):
 
 
 def autopilot_runs(binary):
-    with tempfile.TemporaryDirectory() as data:
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        print("playing the autopilot demo once through the levels ...", file=sys.stderr)
-        run = subprocess.run([binary, "--data-dir", data], env=env, capture_output=True, text=True, timeout=1800)
-    if run.returncode != 0:
-        sys.exit(f"{binary} exited with {run.returncode}:\n{run.stdout}{run.stderr}")
+    """Each level of the play order driven by the autopilot on its own, at its play position and
+    level number on a fresh install, as the tests drive it (a pass through all of them carries one
+    run's state into the next)."""
+    with open("assets/scenes/build.json") as f:
+        scenes = [os.path.splitext(os.path.basename(p))[0] for p in json.load(f)["scenes"][1:]]
+    print(f"driving the autopilot through {len(scenes)} levels ...", file=sys.stderr)
     runs = {}
-    for line in run.stdout.splitlines():
-        m = RUN_LINE.search(line)
-        if m and m.group(2) not in runs:
-            runs[m.group(2)] = m
+    for i, scene in enumerate(scenes):
+        with tempfile.TemporaryDirectory() as data:
+            run = subprocess.run([binary, "--headless", "--autopilot", "--data-dir", data, "--seconds", "200",
+                                  "--pref", f"scene=int:{i}", "--pref", f"gamelevel=int:{i + 1}"],
+                                 capture_output=True, text=True, timeout=600)
+        m = RUN_LINE.search(run.stdout)
+        if m and m.group(2) == scene:
+            runs[scene] = m
     return runs
 
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -155,12 +156,23 @@ bool parseScript(const std::string& text, int fps, std::vector<ScriptAction>& ou
 }
 
 bool loadScript(const std::string& path, int fps, std::vector<ScriptAction>& out, std::string& error) {
+    // Only a plain file: opening a pipe waits for a writer, and a folder or a device is no script.
+    std::error_code ec;
+    const auto kind = std::filesystem::status(path, ec).type();
+    if (kind == std::filesystem::file_type::directory) {
+        error = "the script '" + path + "' is a folder, not a file";
+        return false;
+    }
+    if (!ec && kind != std::filesystem::file_type::regular) {
+        error = "the script '" + path + "' is not a plain file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read script '" + path + "'";
         return false;
     }
-    // Read in pieces up to the cap: the file may be a pipe or a device that never ends.
+    // Read in pieces up to the cap, whatever size the file claims.
     std::string text;
     char buf[65536];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) {

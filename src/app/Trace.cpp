@@ -233,7 +233,7 @@ static json crossPromoState() {
     json c = json::object();
     if (const Pelicorn::VideoAndUrl* e = cp->current()) {
         c["entry"] = e->name;
-        c["url"] = e->url();
+        c["url"] = rut::Log::cut(e->url());
     }
     if (rut::VideoPlayer* vp = cp->_vp.get()) {
         c["clip"] = vp->clip.path;
@@ -247,7 +247,7 @@ static json crossPromoState() {
 static json openUrlState() {
     const rut::UrlOpener::Record r = rut::UrlOpener::last();
     if (r.count == 0) return nullptr;
-    return {{"url", r.url}, {"refused", r.refused}, {"count", r.count}};
+    return {{"url", rut::Log::cut(r.url)}, {"refused", r.refused}, {"count", r.count}};
 }
 
 // The show car from the remote bundle, once it stands in the scene.

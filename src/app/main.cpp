@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
-    // A bad script is an error before anything runs; it is read once (it may be a pipe).
+    // A bad script is an error before anything runs; it is read once.
     std::vector<ScriptAction> script;
     if (!options.scriptFile.empty()) {
         if (!loadScript(options.scriptFile, options.fps, script, error)) {

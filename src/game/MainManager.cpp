@@ -405,18 +405,19 @@ rut::Routine MainManager::wonRunSequence() {
 }
 
 int32_t MainManager::GetMoney_Power() const {
-    int32_t u0 = rut::Prefs::getInt("getUpgradeLevel_0", 0);
+    // An edited store may hold any level; below zero it would make the price negative.
+    const int32_t u0 = std::max(0, rut::Prefs::getInt("getUpgradeLevel_0", 0));
     if (u0 == 0) return 10;
     return rut::Mathf::truncToInt(static_cast<float>(u0) * 1.3f * 25.0f + 25.0f);
 }
 
 int32_t MainManager::GetMoney_Earning() const {
-    int32_t u1 = rut::Prefs::getInt("getUpgradeLevel_1", 0);
+    const int32_t u1 = std::max(0, rut::Prefs::getInt("getUpgradeLevel_1", 0));
     return rut::Mathf::truncToInt(static_cast<float>(u1) * 0.5f * 75.0f + 75.0f);
 }
 
 float MainManager::getCarPower() const {
-    int32_t u0 = rut::Prefs::getInt("getUpgradeLevel_0", 0);
+    const int64_t u0 = rut::Prefs::getInt("getUpgradeLevel_0", 0);
     return 9.0f + rut::Mathf::clamp01(static_cast<float>(u0 + 1) / 30.0f);
 }
 

@@ -344,10 +344,13 @@ void MarketController::MarketTipButtonClicked(int32_t index) {
 void MarketController::BuyButtonClicked() {
     if (CarClass_G::isCarbought(carindex, cartypeindex) || !isVariantUsable(carindex, cartypeindex)) return;
     if (choosedprice == -1) {
+        // The car the ad was asked for, not the one on show when it ends: a tap on another car
+        // meanwhile must not turn the ad into a coin-priced car.
         rut::Ref<MarketController> self(this);
+        const int32_t car = carindex, variant = cartypeindex;
         EAdManager::ShowRw(
-            [self](bool ok) {
-                if (MarketController* m = self.get(); m && ok) m->grantBrowsedCar();
+            [self, car, variant](bool ok) {
+                if (MarketController* m = self.get(); m && ok) m->grantCar(car, variant);
             },
             "buy_car_" + std::to_string(carindex));
         return;
@@ -360,13 +363,13 @@ void MarketController::BuyButtonClicked() {
         return;
     }
     PrefManager::setMoney(money - choosedprice);
-    grantBrowsedCar();
+    grantCar(carindex, cartypeindex);
 }
 
-void MarketController::grantBrowsedCar() {
-    CarClass_G::Carbought(carindex, cartypeindex);
-    Gprefs::setUsingCarIndex(carindex);
-    Gprefs::setUsingCarType(cartypeindex);
+void MarketController::grantCar(int32_t car, int32_t variant) {
+    CarClass_G::Carbought(car, variant);
+    Gprefs::setUsingCarIndex(car);
+    Gprefs::setUsingCarType(variant);
     ShowMoney();
     SetMarket();
 }

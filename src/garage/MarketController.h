@@ -115,7 +115,7 @@ public:
 
     // What a bought browsed variant gets: ownership, the car in use, the refresh. The coin path
     // runs it at once; the rewarded path when the advertisement reports its reward.
-    void grantBrowsedCar();
+    void grantCar(int32_t car, int32_t variant);
 
     // The slider value 0..10 for a stat between min and max.
     static float sliderValue(int32_t value, int32_t min, int32_t max);

@@ -69,8 +69,8 @@ int32_t UpgradeBT::price() const {
 }
 
 int32_t UpgradeBT::shownLevel() const {
-    if (myId == 2) return PrefManager::GetUpgradePower(powerCarIndex());
-    return getLevel() + 1;
+    if (myId == 2) return std::max(0, PrefManager::GetUpgradePower(powerCarIndex()));
+    return rut::Mathf::addSat(std::max(0, getLevel()), 1);
 }
 
 void UpgradeBT::Init() {
@@ -81,7 +81,7 @@ void UpgradeBT::Init() {
         if (closedObj) closedObj->setActive(false);
         return;
     }
-    const int32_t p = price();
+    const int32_t p = std::max(0, price());
     if (priceText) priceText->setText(std::to_string(p));
     if (closedObj) closedObj->setActive(PrefManager::money() < p);
 }
@@ -107,7 +107,8 @@ void UpgradeBT::OnClick() {
         rut::Log::diagnostic("UpgradeBT: the wheel power is at its highest level");
         return;
     }
-    const int32_t p = price();
+    // Never below zero: a negative price would pay the player for the upgrade.
+    const int32_t p = std::max(0, price());
     const int32_t money = PrefManager::money();
     if (money < p) {
         HapticMngr::HapticHeavy();
@@ -139,13 +140,15 @@ void UpgradeBT::Upgrade() {
             if (shown && shown->carIndex == c)
                 shown->UpgradeWheels();
             else
-                PrefManager::SetUpgradePower(c, PrefManager::GetUpgradePower(c) + 1);
+                PrefManager::SetUpgradePower(
+                    c, rut::Mathf::addSat(std::max(0, PrefManager::GetUpgradePower(c)), 1));
         }
     } else {
-        setLevel(getLevel() + 1);
+        setLevel(rut::Mathf::addSat(std::max(0, getLevel()), 1));
         if (myId == 0) {
             const int32_t level = PrefManager::level();
-            PrefManager::SetFuelMultiplierForLevel(level, PrefManager::GetFuelMultiplierForLevel(level) + 7);
+            PrefManager::SetFuelMultiplierForLevel(
+                level, rut::Mathf::addSat(PrefManager::GetFuelMultiplierForLevel(level), 7));
         }
     }
     onUpgrade.invoke();

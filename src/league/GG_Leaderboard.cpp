@@ -368,7 +368,7 @@ void GG_Leaderboard::RankUp() {
             setMyScoreCup(50);
             rut::Prefs::setInt(kFirstRankKey, 1);
         } else {
-            setMyScoreCup(MyScoreCup() + AddedScore);
+            setMyScoreCup(rut::Mathf::addSat(MyScoreCup(), std::max(0, AddedScore)));
         }
         CheckLeagueUp();
         return;
@@ -415,7 +415,7 @@ void GG_Leaderboard::RankUp() {
         return;
     }
 
-    setMyScoreCup(MyScoreCup() + AddedScore);
+    setMyScoreCup(rut::Mathf::addSat(MyScoreCup(), std::max(0, AddedScore)));
     ShowMyScore();
     const rut::Vector3 initial = content->transform().localScale();
     const float rowY = slotRt ? canvasPivot(*slotRt).y : 0;
@@ -462,11 +462,13 @@ void GG_Leaderboard::CheckLeagueUp() {
         rut::Log::diagnostic("GG_Leaderboard: no screen controller to hear the league check");
         return;
     }
-    if (MyScoreCup() >= 1500 && MyLeague() < 2)
+    if (leagueUpDue())
         ui->rankUpAnimPlay();
     else
         ui->ShowButtonsNow();
 }
+
+bool GG_Leaderboard::leagueUpDue() { return MyScoreCup() >= 1500 && MyLeague() < 2; }
 
 void GG_Leaderboard::ResetBoard() {
     settleRow();

@@ -51,6 +51,8 @@ public:
     void RankUp();
     void ResetBoard();
     void CheckLeagueUp();
+    // The stored cups reach the next league and the stored league is below the top.
+    static bool leagueUpDue();
     void GetNamesFromFile();
     void ValueChangeCheck();
     void ShowMyScore();

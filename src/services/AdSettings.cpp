@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/core/Log.h"
 #include "platform/data/JsonText.h"
 #include "platform/data/Reflect.h"
 #include "services/NetworkHelper.h"
@@ -84,7 +85,10 @@ bool AdSettings::ApplyAppSettings(Platform platform, const std::string& body, st
     nlohmann::json j;
     rut::JsonTextError je;
     if (!rut::parseJsonText(body, j, je)) {
-        error = "the answer is not JSON (at " + je.jsonPath + ": " + je.reason + ")";
+        // The parser's reason quotes the text it last read: the answer's own words stay out.
+        std::string reason = je.reason.substr(0, je.reason.find("; last read"));
+        error = "the answer is not JSON (at " + rut::Log::cut(je.jsonPath, 80) + ": " +
+                rut::Log::cut(reason, 120) + ")";
         return false;
     }
     if (!j.is_object() || !j.contains("data") || !j["data"].is_object()) {

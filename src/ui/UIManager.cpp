@@ -151,11 +151,12 @@ void UIManager::OpenWinPanel() {
     const int32_t level = PrefManager::level();
     setText(winHeaderText, "<size=80%>Level " + std::to_string(level) + "<size=100%><br>COMPLETED");
     setText(winWinnerText, std::to_string(winnerPoint));
-    damagePoint = rut::Mathf::saturate(int64_t{5} * level + 5);
+    damagePoint = rut::Mathf::saturate(int64_t{5} * std::max(0, level) + 5);
     setText(winDamageText, std::to_string(damagePoint));
     const float m = winMultiplier();
     setText(winMultipText, "x" + rut::shortFloat(m));
-    totalMoneyEarned = rut::Mathf::truncToInt(m * static_cast<float>(damagePoint + winnerPoint));
+    totalMoneyEarned =
+        rut::Mathf::truncToInt(m * static_cast<float>(int64_t{damagePoint} + std::max(0, winnerPoint)));
     setText(winEarnedText, std::to_string(totalMoneyEarned));
     show(panels.gameplay, false);
     show(panels.main, false);

@@ -1,7 +1,8 @@
 // The world's edges on every level of the play order: the real truck driven off the course the ways
 // a new player does (backwards off the start, up a bank and over the side, past the finish beside
 // it) either ends its run as a crash within two seconds of leaving the playable area, or is held
-// inside it.
+// inside it. And the banks: driven off the road at a right angle, the truck crashes within two
+// seconds of the road's edge, in the camera's view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "course/CourseFixture.h"
 #include "game/Level.h"
 #include "game/PrefManager.h"
+#include "platform/fx/Camera.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/spline/SplineComputer.h"
 #include "ui/UIManager.h"
@@ -27,6 +30,8 @@ using rut::Vector3;
 constexpr float kEdgeInset = 5.0f;
 // Leaving it ends the run within this long.
 constexpr float kFailWithin = 2.0f;
+// The road's half width (the level builder's default), where the banks' fail volumes are measured from.
+constexpr float kRoadHalfWidth = 3.5f;
 
 enum class Way { Reverse, BankRight, BankLeft, PastFinish };
 
@@ -36,7 +41,8 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class courseWorldEdge : public coursetest::CourseGame, public ::testing::WithParamInterface<Case> {
+// The ground of the level in play, and where the truck starts.
+class courseEdges : public coursetest::CourseGame {
 protected:
     struct Area {
         float x0, z0, x1, z1, lowest;
@@ -83,15 +89,15 @@ protected:
         if (!spline || !start) return;
         Vector3 at, heading;
         if (way == Way::BankRight || way == Way::BankLeft) {
-            // At the foot of the bank, facing straight up it.
+            // On the road's edge where a bank rises beside it, facing straight up it.
             const float sign = way == Way::BankRight ? 1.0f : -1.0f;
             const rut::SplineSample s = spline->evaluate(bankAt(*spline, sign));
-            at = s.position + rightOf(s.forward) * (11 * sign);
+            at = s.position + rightOf(s.forward) * (kRoadHalfWidth * sign);
             heading = rightOf(s.forward) * sign;
         } else {
-            // Beside the finish's gate, heading on past it.
+            // Beside the finish's gate, inside the banks' fail volumes, heading on past it.
             const rut::SplineSample s = spline->evaluate(1.0f);
-            at = s.position - s.forward * 20 + rightOf(s.forward) * 19;
+            at = s.position - s.forward * 20 + rightOf(s.forward) * 8;
             heading = s.forward;
         }
         at.y = groundAt(at) + 0.5f;
@@ -100,6 +106,8 @@ protected:
             Quaternion::euler(0, std::atan2(heading.x, heading.z) * rut::Mathf::Rad2Deg, 0));
     }
 };
+
+class courseWorldEdge : public courseEdges, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(courseWorldEdge, LeavingTheCourseEndsTheRunAsACrashOrABarrierHoldsTheTruck) {
     const Way way = GetParam().way;
@@ -156,6 +164,79 @@ TEST_P(courseWorldEdge, LeavingTheCourseEndsTheRunAsACrashOrABarrierHoldsTheTruc
     }
     EXPECT_GE(levels, 1);
 }
+
+// The level number and the place along its course (a fraction) where the truck leaves the road,
+// and to which side.
+struct OffRoad {
+    int level;
+    float at;
+    float side;
+    const char* name;
+};
+void PrintTo(const OffRoad& c, std::ostream* os) { *os << c.name; }
+
+class courseBankFail : public courseEdges, public ::testing::WithParamInterface<OffRoad> {};
+
+TEST_P(courseBankFail, DrivenOffTheRoadAtARightAngleTheTruckCrashesWithinTwoSecondsOfItsEdgeInView) {
+    const OffRoad c = GetParam();
+    PrefManager::setScene(c.level - 1);
+    engine->sceneLoaded.add([c](rut::Scene&) {
+        rut::SceneObject* splineObj = rut::Engine::current().findObject("RaceSpline");
+        rut::SceneObject* start = rut::Engine::current().findObject("StartPoint");
+        auto* spline = splineObj ? splineObj->getComponent<rut::SplineComputer>() : nullptr;
+        if (!spline || !start) return;
+        // On the line, facing straight off it.
+        const rut::SplineSample s = spline->evaluate(c.at);
+        const Vector3 heading = rightOf(s.forward) * c.side;
+        Vector3 at = s.position;
+        at.y = groundAt(at) + 0.5f;
+        start->transform().setPosition(at);
+        start->transform().setRotation(
+            Quaternion::euler(0, std::atan2(heading.x, heading.z) * rut::Mathf::Rad2Deg, 0));
+    });
+    startRun();
+    MainManager& mm = manager();
+    ASSERT_EQ(rut::Engine::current().activeScene().name(), "Level" + std::to_string(c.level));
+    ASSERT_TRUE(mm.currentLevel && mm.currentLevel->spline);
+    const rut::SplineComputer& spline = *mm.currentLevel->spline;
+    steps(10);
+    press(wheelCentre());
+    float edgeAt = -1, endedAt = -1;
+    Vector3 seen{-1, -1, -1};
+    for (float t = 0; t < 20 && endedAt < 0; t += kStep) {
+        steps(1);
+        const Vector3 p = body().position();
+        Vector3 onLine = spline.evaluatePosition(spline.project(p));
+        const float off = std::hypot(p.x - onLine.x, p.z - onLine.z);
+        if (edgeAt < 0 && off > kRoadHalfWidth) edgeAt = t;
+        if (!mm.gameStarted) {
+            endedAt = t;
+            if (const rut::Camera* cam = rut::Camera::main()) seen = cam->worldToScreenPoint(p);
+        }
+    }
+    ASSERT_GE(edgeAt, 0) << "never left the road";
+    ASSERT_GE(endedAt, 0) << "still running 20 s on";
+    std::cout << "Level" << c.level << " " << c.name << ": over the edge after " << edgeAt << " s, crashed "
+              << endedAt - edgeAt << " s later\n";
+    EXPECT_LE(endedAt - edgeAt, kFailWithin);
+    // The crash happens where the player sees it: the truck inside the picture, in front of the camera.
+    EXPECT_GT(seen.z, 0);
+    EXPECT_GE(seen.x, 0);
+    EXPECT_LE(seen.x, static_cast<float>(rut::Screen::width()));
+    EXPECT_GE(seen.y, 0);
+    EXPECT_LE(seen.y, static_cast<float>(rut::Screen::height()));
+    steps(static_cast<int>(2.5f / kStep));
+    EXPECT_TRUE(visible("FailPanel"));
+    EXPECT_NE(textNamed("FailTitle"), "OUT OF GAS");
+}
+
+// Level 2, where a new player first tries leaving the road, and a generated level.
+INSTANTIATE_TEST_SUITE_P(course, courseBankFail,
+                         ::testing::Values(OffRoad{2, 0.2f, 1, "Level2Right"},
+                                           OffRoad{2, 0.85f, -1, "Level2Left"},
+                                           OffRoad{13, 0.6f, 1, "Level13Right"},
+                                           OffRoad{13, 0.6f, -1, "Level13Left"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(course, courseWorldEdge,
                          ::testing::Values(Case{Way::Reverse, "ReversingOffTheStart"},

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,10 +80,31 @@ TEST_F(hardening, BadScriptsAreRefusedBeforeTheRunWithTheirPlace) {
     }
 }
 
-TEST_F(hardening, AScriptThatNeverEndsIsCutAtItsSizeLimit) {
-    const auto r = e2etest::runGame(common() + " --frames 5 --script /dev/zero");
+TEST_F(hardening, AScriptOverItsSizeLimitIsRefused) {
+    write("big.json", std::string((16u << 20) + 1, ' '));
+    const auto r = e2etest::runGame(common() + " --frames 5 --script " + path("big.json"));
     EXPECT_EQ(r.code, 2) << r.out;
     EXPECT_NE(r.out.find("a script is at most"), std::string::npos) << r.out;
+}
+
+// What is not a plain file is no script: a pipe would wait for a writer for ever, a device may
+// never end, and a folder is not malformed JSON.
+TEST_F(hardening, AScriptThatIsNotAPlainFileIsRefused) {
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder");
+    struct Case {
+        std::string script, said;
+    };
+    const Case cases[] = {{path("pipe"), "is not a plain file"},
+                          {"/dev/zero", "is not a plain file"},
+                          {path("folder"), "is a folder, not a file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto run = e2etest::runGame(common() + " --frames 5 --script " + c.script, "timeout 20 ");
+        EXPECT_EQ(run.code, 2) << run.out;
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("malformed"), std::string::npos) << run.out;
+    }
 }
 
 TEST_F(hardening, BadOptionValuesAreRefused) {
@@ -175,7 +197,7 @@ TEST_F(hardening, ALevelThatDoesNotLoadIsSkippedWithOneError) {
 
 TEST_F(hardening, NoLevelLoadingEndsAHeadlessRunWithExitOne) {
     copyAssets();
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= 24; ++i)
         write("assets/scenes/Level" + std::to_string(i) + ".json", i % 2 ? "[]" : R"({"objects": 5})");
     const auto r =
         e2etest::runGame(common() + " --autopilot --seconds 30 --trace " + path("t.jsonl"), inCopy());
@@ -242,6 +264,45 @@ TEST_F(hardening, ASecondInstanceOnTheSameDataFolderExitsOne) {
     auto t = trace("t.jsonl");
     ASSERT_FALSE(t.empty());
     EXPECT_NE(t.back()["prefs"].value("money", 0), 99999);
+}
+
+// An upgrade level only an edited store holds (below zero, or the lowest int) prices the upgrade
+// as level 0 does: buying it costs coins rather than adding them.
+TEST_F(hardening, NegativeStoredUpgradeLevelsCostCoinsAsLevelZero) {
+    for (const char* level : {"-4", "-2147483648"}) {
+        SCOPED_TRACE(level);
+        fs::remove_all(dir / "data");
+        write("s.json", R"([{"frame": 400, "click": "UpgradeFuelButton"}, {"frame": 420, "quit": true}])");
+        const auto r =
+            e2etest::runGame(common() + " --pref isMenuBtClicked=int:1 --pref money=int:5000" +
+                             " --pref getUpgradeLevel_0=int:" + level + " --script " + path("s.json") +
+                             " --trace " + path("t.jsonl") + " --trace-every 1000");
+        ASSERT_EQ(r.code, 0) << r.out;
+        auto t = trace("t.jsonl");
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t.back()["prefs"]["money"], 4990);
+        EXPECT_EQ(t.back()["prefs"]["getUpgradeLevel_0"], 1);
+    }
+}
+
+// A broken file read by several readers, and a template's field error met in each of its copies,
+// are each one line of the log.
+TEST_F(hardening, EachLoadErrorIsLoggedOnce) {
+    copyAssets();
+    write("assets/catalogues/cars.json", R"({"cars": [ , ]})");
+    json tree = json::parse(std::ifstream(dir / "assets/templates/course/Tree.json"));
+    tree["children"][0]["components"][0]["mass"] = "heavy";
+    write("assets/templates/course/Tree.json", tree.dump());
+    write("s.json", R"([{"frame": 5, "click": "PlayButton"}, {"frame": 100, "quit": true}])");
+    const auto r =
+        e2etest::runGame(common() + " --pref isMenuBtClicked=int:1 --script " + path("s.json"), inCopy());
+    const auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = r.out.find(text); at != std::string::npos; at = r.out.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("catalogues/cars.json: $.cars[0]: malformed JSON"), 1u) << r.out;
+    EXPECT_EQ(count("templates/course/Tree.json: $.children[0].components[0].mass"), 1u) << r.out;
 }
 
 }  // namespace

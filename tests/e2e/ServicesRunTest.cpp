@@ -156,6 +156,26 @@ TEST_F(ServicesRun, GaragesRewardedBuysAreGrantedAfterTheTestAd) {
                                               "RewardReceived buy_car_1"}));
 }
 
+// The grant is for the car the ad was asked for: a tap on another car in the same frame (a
+// coin-priced one) changes what is on show, not what the ad pays.
+TEST_F(ServicesRun, ARewardedBuyGrantsTheCarItWasAskedFor) {
+    auto t = play(R"([
+        {"frame": 800, "click": "MarketButton"},
+        {"frame": 805, "click": "MarketCar1"},
+        {"frame": 810, "click": "MarketVariant1"},
+        {"frame": 815, "click": "BuyButton"},
+        {"frame": 815, "click": "MarketCar2"},
+        {"frame": 1300, "quit": true}
+    ])",
+                  "", 30, "--pref isMenuBtClicked=int:1");
+    ASSERT_FALSE(t.empty());
+    auto pref = [](const json& l, const char* k) { return l["prefs"].value(k, 0); };
+    EXPECT_EQ(pref(t.back(), "iscarbought11"), 1);
+    EXPECT_EQ(pref(t.back(), "iscarbought20"), 0) << "the car tapped meanwhile stays unpaid";
+    EXPECT_EQ(pref(t.back(), "carIndex"), 1);
+    EXPECT_EQ(pref(t.back(), "carTypeIndex"), 1);
+}
+
 TEST_F(ServicesRun, AnEmptySandboxOrADeadSettingsServerLeavesTheGamePlaying) {
     std::ofstream(dir / "data" / "ads_sandbox.json") << R"({"fillRate": 0})";
     auto t = play(kWinTimesThree, std::string("RUTTRACK_SETTINGS_HOST=") + kDeadHost);

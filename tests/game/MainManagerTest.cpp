@@ -24,7 +24,7 @@ TEST_F(GameFixture, FreshStoreLaunchesStraightIntoTheFirstLevel) {
 }
 
 TEST_F(GameFixture, PlayPositionBeyondTheListIsBroughtBackToTheFirstEntry) {
-    store->setInt("scene", 8);  // the list holds positions 0 to 7
+    store->setInt("scene", 24);  // the list holds positions 0 to 23
     launch();
     EXPECT_EQ(store->getInt("scene", -1), 0);
     frames(10);
@@ -89,8 +89,8 @@ TEST_F(GameFixture, DebugKeysStepThePlayPositionWithinTheList) {
     EXPECT_EQ(store->getInt("scene", -1), 1);
     EXPECT_EQ(store->getInt("gamelevel", -1), 2);
     EXPECT_EQ(engine->activeScene().name(), "Level2");
-    store->setInt("scene", 7);
-    pressKey(rut::Key::Alpha5);  // 8 is past the end: the new manager stores 0
+    store->setInt("scene", 23);
+    pressKey(rut::Key::Alpha5);  // 24 is past the end: the new manager stores 0
     frames(10);
     EXPECT_EQ(store->getInt("scene", -1), 0);
     EXPECT_EQ(engine->activeScene().name(), "Level1");

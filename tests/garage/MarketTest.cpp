@@ -139,7 +139,7 @@ TEST_F(garageMarket, AVariantPricedMinusOneAsksForTheAdvertisementAndIsGrantedOn
         << rut::AnalyticsSdk::lastEvent();
     EXPECT_FALSE(CarClass_G::isCarbought(1, 1)) << "nothing before the reward";
     EXPECT_EQ(coins(), 5000);
-    garage().grantBrowsedCar();  // what the advertisement's reward runs
+    garage().grantCar(1, 1);  // what the advertisement's reward runs, for the variant it was asked for
     EXPECT_TRUE(CarClass_G::isCarbought(1, 1));
     EXPECT_EQ(CarClass_G::GetMaksimumBoughtType(1), 1);
     EXPECT_EQ(coins(), 5000) << "a rewarded car costs no coins";

@@ -105,4 +105,38 @@ TEST_F(LeagueRun, LaterWinsClimbWithTheCupsStoredAndLeagueUpComesAt1500) {
     EXPECT_EQ(t.back()["ui"]["MyCups"]["text"], "312");
 }
 
+// A run killed between the cups' hand-over and the league-up left 1502 cups in Bronze: opening the
+// board again raises the league, with no new cups.
+TEST_F(LeagueRun, OpeningTheBoardRunsTheLeagueCheck) {
+    auto t = play(R"([{"frame": 5, "click": "LeagueButton"}, {"frame": 60, "quit": true}])",
+                  "--pref firstrankcalculated=int:1 --pref myscorecup=int:1502 --pref MYLEAGUE=int:0");
+    EXPECT_EQ(t.back()["prefs"]["MYLEAGUE"], 1);
+    EXPECT_EQ(t.back()["prefs"]["myscorecup"], 1502);
+    EXPECT_EQ(t.back()["ui"]["LeagueTitle"]["text"], "SILVER LEAGUE");
+}
+
+// Values only an edited store holds: cups at the top of the range and a level number of 2e9
+// saturate rather than wrap to negative cups or a negative reward.
+TEST_F(LeagueRun, CupsAndWinRewardsSaturateForValuesAtTheTopOfTheRange) {
+    auto t = play(
+        R"([{"frame": 5, "click": "LeagueButton"}, {"frame": 60, "quit": true}])",
+        "--pref firstrankcalculated=int:1 --pref myscorecup=int:2147483600 --pref leaguecupspending=int:100");
+    EXPECT_EQ(t.back()["prefs"]["myscorecup"], 2147483647);
+    EXPECT_EQ(t.back()["prefs"]["leaguecupspending"], 0);
+
+    fs::remove_all(dir / "data");
+    t = play(R"([{"frame": 5, "click": "PlayButton"}, {"frame": 60, "key": "P"},
+                 {"frame": 140, "click": "ContinueButton"}, {"frame": 160, "quit": true}])",
+             "--pref gamelevel=int:2000000000");
+    EXPECT_EQ(t.back()["prefs"]["leaguecupspending"], 2147483647);
+    EXPECT_GE(t.back()["prefs"]["money"].get<int64_t>(), 0);
+    bool shown = false;
+    for (const json& l : t) {
+        if (!l["ui"].contains("WinEarnedValue")) continue;
+        shown = true;
+        EXPECT_EQ(l["ui"]["WinEarnedValue"]["text"], "2147483647");
+    }
+    EXPECT_TRUE(shown);
+}
+
 }  // namespace

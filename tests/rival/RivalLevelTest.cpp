@@ -85,8 +85,9 @@ TEST_F(rivalContent, EachLevelsRivalDrivesItsCourseToTheFinish) {
             anim->setNormalizedTime(t);
             const Vector3 p = marker->position();
             // Its lane is 3 units to the right, and the recorded driver is knocked up to about 6
-            // aside where it bursts through props on the line.
-            EXPECT_LT(offLine(line, p), 9.0f) << "at " << t;
+            // aside where it bursts through props on the line, and swings up to about 9 wide
+            // landing from a high crest or out of a sharp bend (the banks' fail volumes keep clear).
+            EXPECT_LT(offLine(line, p), 13.0f) << "at " << t;
             const float along = line.project(p) * line.length();
             EXPECT_GT(along, last - 0.5f) << "at " << t << ": it drives backwards";
             last = along;

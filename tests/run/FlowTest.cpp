@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(run, runPlayOrder,
                          ::testing::Values(WrapCase{0, "Level1", 1, "Level2"},
                                            WrapCase{1, "Level2", 2, "Level3"},
                                            WrapCase{2, "Level3", 3, "Level4"},
-                                           WrapCase{7, "Level8", 0, "Level1"}));
+                                           WrapCase{7, "Level8", 8, "Level9"},
+                                           WrapCase{23, "Level24", 0, "Level1"}));
 
 // Counts activations, to see the coin counter's appear animation restart.
 struct EnableCounter : rut::Component {

@@ -63,6 +63,8 @@ TEST_F(ServicesFiles, ABadSettingsAnswerNamesItsReasonAndChangesNothing) {
         {"a member of the wrong kind", R"({"data": {"maxBNAdUI": ["b"]}})",
          "$.data.maxBNAdUI is not a string"},
         {"empty", "", "the answer is not JSON"},
+        {"a long word the parser stops at", R"({"data": {"maxISAdUI": )" + std::string(5000, 'z') + "}}",
+         "the answer is not JSON (at $.data.maxISAdUI"},
     };
     for (auto& c : cases) {
         Pelicorn::AdSettings a;
@@ -73,6 +75,9 @@ TEST_F(ServicesFiles, ABadSettingsAnswerNamesItsReasonAndChangesNothing) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(a.AOS_IS_AdUnitID, "inter-1") << c.what;
         EXPECT_EQ(a.AOS_BN_AdUnitID, "banner-1") << c.what;
+        // The error names the place, neither quoting the answer nor running on.
+        EXPECT_LE(error.size(), 260u) << c.what << ": " << error;
+        EXPECT_EQ(error.find("zzzz"), std::string::npos) << c.what << ": " << error;
     }
 }
 

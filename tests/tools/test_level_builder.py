@@ -201,6 +201,38 @@ class Build(unittest.TestCase):
                 self.assertGreater(math.hypot(x - px, z - pz), lb.RIVAL_CLEAR - 0.01, o["name"])
         self.assertEqual(lb.build(dict(desc, fences={"runs": []}))[0]["objects"].count(fences[0]), 0)
 
+    def test_bank_fail_volumes_line_both_sides_clear_of_the_line_and_both_drives(self):
+        desc = copy.deepcopy(BASE)
+        scene, course = lb.build(desc)
+        banks = named(scene, "BankFails")["children"]
+        b = lb.BANK_FAIL_DEFAULTS
+        drives = lb.autopilot_path(desc) + lb.rival_path(desc)
+        self.assertTrue(lb.autopilot_path(desc), "the autopilot's drive is read back from the rival's")
+        line = [p for p, d in zip(course.xz, course.dist) if 0 <= d <= course.length]
+        sides = {-1: [], 1: []}
+        for o in banks:
+            self.assertEqual([c["type"] for c in o["components"]], ["FailArea", "BoxCollider"])
+            self.assertTrue(o["components"][1]["isTrigger"])
+            x, _, z = o["position"]
+            sx, _, sz = o["components"][1]["size"]
+            yaw = math.radians(o.get("rotation", [0, 0, 0])[1])
+            s, offset = course.nearest(x, z)
+            sides[1 if offset > 0 else -1].append(s)
+            self.assertGreaterEqual(abs(offset) - sx / 2, b["offset"] - 0.01, o["name"])
+            for px, pz in line + drives:
+                # In the box's own frame, no point of the line or of a drive comes within `clear`.
+                dx, dz = px - x, pz - z
+                u = dx * math.sin(yaw) + dz * math.cos(yaw)
+                v = dx * math.cos(yaw) - dz * math.sin(yaw)
+                inside = abs(u) < sz / 2 + b["clear"] - 0.01 and abs(v) < sx / 2 + b["clear"] - 0.01
+                self.assertFalse(inside, f"{o['name']} near {px:.1f}, {pz:.1f}")
+        for side, at in sides.items():
+            at.sort()
+            self.assertLess(at[0], 0, "from behind the start")
+            self.assertGreater(at[-1], course.length, "to past the finish")
+            self.assertLess(max(b2 - a2 for a2, b2 in zip(at, at[1:])), b["piece"] * 1.5, "no gaps")
+        self.assertNotIn("BankFails", [o["name"] for o in lb.build(dict(desc, bankFail={"offset": 0}))[0]["objects"]])
+
     def test_the_finish_is_an_arch_over_the_road_whose_banner_is_the_marker(self):
         scene, _ = lb.build(copy.deepcopy(BASE))
         finish = named(scene, "Finish")

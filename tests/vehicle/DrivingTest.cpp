@@ -166,6 +166,8 @@ TEST_F(vehicleDriving, ClimbsATwentyFiveDegreeSlope) {
 }
 
 TEST_F(vehicleDriving, FullLockTurnsACircleWithoutRollingOver) {
+    // The circle is wider than the road: the banks' fail volumes would end the run on its way.
+    if (rut::SceneObject* banks = engine->findObject("BankFails")) rut::destroy(*banks);
     holdAtFullRightLock();
     float yaw = 0, prev = body().transform().eulerAngles().y;
     for (int i = 0; i < 18 * 60 && yaw < 360; ++i) {

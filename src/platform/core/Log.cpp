@@ -34,6 +34,57 @@ const char* Log::levelName(LogLevel level) {
     return "?";
 }
 
+namespace {
+// Escapes what would end or forge a line; `quotes` also escapes the quote and the backslash.
+std::string escaped(std::string_view text, size_t maxBytes, bool quotes, bool& wasCut) {
+    std::string out;
+    wasCut = false;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        if (out.size() >= maxBytes) {
+            // Not in the middle of a UTF-8 sequence.
+            while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+            if (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80)) out.pop_back();
+            wasCut = true;
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            static const char* hex = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else if (quotes && (c == '\'' || c == '\\')) {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+}  // namespace
+
+std::string Log::quote(std::string_view outside, size_t maxBytes) {
+    bool wasCut = false;
+    std::string out = "'" + escaped(outside, maxBytes, true, wasCut) + "'";
+    if (wasCut) out += "... (" + std::to_string(outside.size()) + " bytes)";
+    return out;
+}
+
+std::string Log::cut(std::string_view outside, size_t maxBytes) {
+    bool wasCut = false;
+    std::string out = escaped(outside, maxBytes, false, wasCut);
+    if (wasCut) out += "...";
+    return out;
+}
+
 void Log::write(LogLevel level, const std::string& text) {
     auto& s = state();
     std::vector<std::function<void(const LogLine&)>> listeners;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rut {
@@ -34,6 +35,14 @@ public:
     static void removeListener(int id);
 
     static const char* levelName(LogLevel level);
+
+    // Text from outside (a link, a server's answer, a file's content) as a log or trace shows it:
+    // in single quotes, control characters, quotes and backslashes escaped, cut after `maxBytes`
+    // with the full length said.
+    static constexpr size_t kQuoteBytes = 200;
+    static std::string quote(std::string_view outside, size_t maxBytes = kQuoteBytes);
+    // The same without the quotes and the length note: for a trace field.
+    static std::string cut(std::string_view outside, size_t maxBytes = kQuoteBytes);
 };
 
 }  // namespace rut

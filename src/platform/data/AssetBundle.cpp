@@ -223,6 +223,9 @@ void AssetBundle::setCacheRoot(const fs::path& dir) {
     auto& c = cache();
     std::lock_guard lock(c.mutex);
     c.root = dir;
+    // The next bundle makes a run folder under the new root; the old one goes at the end.
+    if (!c.run.empty()) c.made.push_back(c.run);
+    c.run.clear();
 }
 
 void AssetBundle::clearLeftovers() {

@@ -55,13 +55,19 @@ void report(const std::vector<LoadError>& errors) {
         return;
     }
     auto& c = caches();
+    std::vector<std::string> lines;
     {
         std::lock_guard lock(c.mutex);
-        for (auto& e : errors) c.recent.push_back(e);
+        for (auto& e : errors) {
+            c.recent.push_back(e);
+            std::string text = e.text();
+            if (c.logged.insert(text).second) lines.push_back(std::move(text));
+        }
         if (c.recent.size() > 1000) c.recent.erase(c.recent.begin(), c.recent.begin() + 500);
+        if (c.logged.size() > 10000) c.logged.clear();
     }
     // Logged outside the lock: a log listener may well ask for the recent errors.
-    for (auto& e : errors) Log::error(e.text());
+    for (auto& line : lines) Log::error(line);
 }
 
 // A data file's JSON, or the error naming the file, where in it reading stopped and why.
@@ -211,6 +217,7 @@ void Assets::clearCache() {
     c.templates.clear();
     c.records.clear();
     c.curves.clear();
+    c.logged.clear();
 }
 
 bool Assets::readBuildList(const std::string& assetPath, std::vector<SceneInfo>& out, std::string& why) {

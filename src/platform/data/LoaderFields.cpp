@@ -1,5 +1,6 @@
 // Reading each kind of field from its JSON.
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <sstream>
 
@@ -21,6 +22,17 @@ static bool readNumber(const Json& j, double& out) {
     if (!j.is_number()) return false;
     out = j.get<double>();
     return true;
+}
+
+// A number a float holds: beyond its range it would turn into infinity, which the game's
+// arithmetic (positions, casts to int) cannot take.
+static bool fitsFloat(double d, LoadContext& ctx) {
+    if (std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))
+        return true;
+    std::ostringstream text;
+    text << d;
+    ctx.error("the number " + text.str() + " is too large for a float");
+    return false;
 }
 
 void FieldTraits<int32_t>::read(int32_t& m, const Json& j, LoadContext& ctx) {
@@ -64,9 +76,9 @@ void FieldTraits<double>::read(double& m, const Json& j, LoadContext& ctx) {
 
 void FieldTraits<float>::read(float& m, const Json& j, LoadContext& ctx) {
     double d;
-    if (readNumber(j, d))
-        m = static_cast<float>(d);
-    else
+    if (readNumber(j, d)) {
+        if (fitsFloat(d, ctx)) m = static_cast<float>(d);
+    } else
         ctx.error(std::string("expected a number, got ") + jsonKindName(j));
 }
 
@@ -83,6 +95,7 @@ static bool readFloats(const Json& j, float (&out)[N], size_t minCount, LoadCont
             ctx.error(std::string("expected ") + what + " of numbers");
             return false;
         }
+        if (!fitsFloat(d, ctx)) return false;
         out[i] = static_cast<float>(d);
     }
     return true;
@@ -350,9 +363,9 @@ void FieldTraits<CallList>::read(CallList& m, const Json& j, LoadContext& ctx) {
                         ctx.error("argument of " + method + " must be an integer");
                     break;
                 case MethodInfo::Arg::Float:
-                    if (a.is_number())
-                        b.arg = a.get<float>();
-                    else
+                    if (a.is_number()) {
+                        if (fitsFloat(a.get<double>(), ctx)) b.arg = static_cast<float>(a.get<double>());
+                    } else
                         ctx.error("argument of " + method + " must be a number");
                     break;
                 case MethodInfo::Arg::String:

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct Caches {
     std::map<std::string, std::shared_ptr<void>> records;
     std::map<std::string, AnimationCurve> curves;
     std::vector<LoadError> recent;
+    // Error lines already logged: a broken file read by several readers, or a template's field
+    // error met in each of its copies, is one line until the caches are cleared.
+    std::set<std::string> logged;
 };
 Caches& caches();
 

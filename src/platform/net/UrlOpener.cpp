@@ -65,18 +65,18 @@ bool UrlOpener::open(const std::string& url) {
         opener = s.opener;
     }
     if (!allowed) {
-        Log::warning("Not opening '" + url + "': " + why);
+        Log::warning("Not opening " + Log::quote(url) + ": " + why);
         return false;
     }
     if (!opener) {
-        Log::diagnostic("Open URL: " + url + " (no system opener here; noted only)");
+        Log::diagnostic("Open URL: " + Log::quote(url) + " (no system opener here; noted only)");
         return true;
     }
     if (!opener(url, why)) {
-        Log::warning("Could not open '" + url + "': " + why);
+        Log::warning("Could not open " + Log::quote(url) + ": " + why);
         return false;
     }
-    Log::diagnostic("Open URL: " + url);
+    Log::diagnostic("Open URL: " + Log::quote(url));
     return true;
 }
 

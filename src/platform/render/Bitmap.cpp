@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <limits>
 #include <memory>
 
 namespace rut {
@@ -15,18 +17,63 @@ struct StbiFree {
 };
 }  // namespace
 
-bool loadBitmap(const std::string& path, Bitmap& out, std::string& error) {
+namespace {
+bool decode(const stbi_uc* bytes, size_t size, const std::string& name, Bitmap& out, std::string& error) {
+    if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        error = "cannot read the image '" + name + "': the file is too large";
+        return false;
+    }
+    const int len = static_cast<int>(size);
     int w = 0, h = 0, channels = 0;
-    std::unique_ptr<stbi_uc, StbiFree> data(stbi_load(path.c_str(), &w, &h, &channels, 4));
-    if (!data) {
-        const char* why = stbi_failure_reason();
-        error = "cannot read the image '" + path + "'" + (why ? std::string(": ") + why : "");
+    // The header's size first: a small file can claim a huge image.
+    if (stbi_info_from_memory(bytes, len, &w, &h, &channels) && !imageSizeAllowed(w, h)) {
+        error = "cannot read the image '" + name + "': " + std::to_string(w) + " x " + std::to_string(h) +
+                " is over the cap of " + std::to_string(kMaxImageSide) + " x " +
+                std::to_string(kMaxImageSide);
+        return false;
+    }
+    std::unique_ptr<stbi_uc, StbiFree> data(stbi_load_from_memory(bytes, len, &w, &h, &channels, 4));
+    if (!data || !imageSizeAllowed(w, h)) {
+        const char* why = data ? "the image is over the size cap" : stbi_failure_reason();
+        error = "cannot read the image '" + name + "'" + (why ? std::string(": ") + why : "");
         return false;
     }
     out.width = w;
     out.height = h;
     out.rgba.assign(data.get(), data.get() + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     return true;
+}
+}  // namespace
+
+bool imageSizeAllowed(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide;
+}
+
+bool loadBitmap(const std::string& path, Bitmap& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the image '" + path + "'";
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<size_t>(std::max<std::streamoff>(0, in.tellg()));
+    if (size > kMaxImageFileBytes) {
+        error = "cannot read the image '" + path + "': the file is over " +
+                std::to_string(kMaxImageFileBytes >> 20) + " MB";
+        return false;
+    }
+    in.seekg(0);
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    return decode(reinterpret_cast<const stbi_uc*>(bytes.data()), bytes.size(), path, out, error);
+}
+
+bool loadBitmapFromMemory(const std::string& bytes, Bitmap& out, std::string& error) {
+    if (bytes.size() > kMaxImageFileBytes) {
+        error = "cannot read the image: over " + std::to_string(kMaxImageFileBytes >> 20) + " MB";
+        return false;
+    }
+    return decode(reinterpret_cast<const stbi_uc*>(bytes.data()), bytes.size(), "(in memory)", out, error);
 }
 
 Bitmap halved(const Bitmap& image) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,8 +17,15 @@ struct Bitmap {
     }
 };
 
+// The largest image read, a side; the game's own are 256 x 256 at most. Checked from the header,
+// before anything is decoded.
+inline constexpr int kMaxImageSide = 4096;
+inline constexpr size_t kMaxImageFileBytes = size_t{64} << 20;
+bool imageSizeAllowed(int width, int height);
+
 // PNG, JPEG and the other formats stb_image reads.
 bool loadBitmap(const std::string& path, Bitmap& out, std::string& error);
+bool loadBitmapFromMemory(const std::string& bytes, Bitmap& out, std::string& error);
 // The next level of a mipmap chain: half the size (at least 1), each pixel the mean of the 2 x 2
 // it covers. Made on the CPU because a software GL compiles shaders for its own mipmap pass, which
 // cost the first textured frame tens of milliseconds.

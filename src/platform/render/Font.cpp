@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -20,6 +21,197 @@ struct FontFace::Info {
 FontFace::~FontFace() = default;
 
 namespace {
+
+// Glyph outlines as the rasteriser reads them: every contour end, flag and coordinate inside the
+// glyph's bytes, contour ends rising, points and contours within what any real face needs, and
+// composite glyphs naming real glyphs, never themselves, nested a few levels at most.
+constexpr size_t kMaxGlyphPoints = 8192;
+// Past the farthest a chain of 16-bit offsets inside one table reaches.
+constexpr size_t kReadPadding = size_t{512} << 10;
+constexpr size_t kMaxGlyphContours = 2048;
+constexpr int kMaxCompositeDepth = 8;
+
+bool checkSimpleGlyph(const std::vector<unsigned char>& d, size_t at, size_t end, size_t contours,
+                      size_t& points, std::string& why) {
+    const auto u16 = [&](size_t i) { return static_cast<size_t>(d[i] << 8 | d[i + 1]); };
+    if (contours > kMaxGlyphContours) {
+        why = "a glyph has " + std::to_string(contours) + " contours";
+        return false;
+    }
+    size_t p = at + 10;
+    if (2 * contours + 2 > end - std::min(end, p)) {
+        why = "a glyph's contours are cut";
+        return false;
+    }
+    size_t last = 0;
+    for (size_t c = 0; c < contours; ++c) {
+        const size_t e = u16(p + 2 * c);
+        if (c > 0 && e <= last) {
+            why = "a glyph's contour ends do not rise";
+            return false;
+        }
+        last = e;
+    }
+    points = contours ? last + 1 : 0;
+    if (points > kMaxGlyphPoints) {
+        why = "a glyph has " + std::to_string(points) + " points";
+        return false;
+    }
+    p += 2 * contours;
+    const size_t instructions = u16(p);
+    p += 2;
+    if (instructions > end - p) {
+        why = "a glyph's instructions are cut";
+        return false;
+    }
+    p += instructions;
+    size_t xBytes = 0, yBytes = 0;
+    std::vector<unsigned char> flags;
+    flags.reserve(points);
+    for (size_t n = 0; n < points;) {
+        if (p >= end) {
+            why = "a glyph's flags are cut";
+            return false;
+        }
+        const unsigned flag = d[p++];
+        size_t repeat = 1;
+        if (flag & 8) {
+            if (p >= end) {
+                why = "a glyph's flags are cut";
+                return false;
+            }
+            repeat += d[p++];
+        }
+        repeat = std::min(repeat, points - n);
+        flags.insert(flags.end(), repeat, static_cast<unsigned char>(flag));
+        xBytes += repeat * ((flag & 2) ? 1 : (flag & 16) ? 0 : 2);
+        yBytes += repeat * ((flag & 4) ? 1 : (flag & 32) ? 0 : 2);
+        n += repeat;
+    }
+    if (xBytes + yBytes > end - p) {
+        why = "a glyph's coordinates are cut";
+        return false;
+    }
+    // Every point inside the glyph's box (a unit of slack): the rasteriser sizes its bitmap from the
+    // box, and an edge starting outside it trips its scanline bookkeeping.
+    const auto xMin = static_cast<int16_t>(u16(at + 2)), yMin = static_cast<int16_t>(u16(at + 4));
+    const auto xMax = static_cast<int16_t>(u16(at + 6)), yMax = static_cast<int16_t>(u16(at + 8));
+    const auto axis = [&](unsigned shortBit, unsigned sameBit, int lo, int hi) {
+        int v = 0;
+        for (unsigned char f : flags) {
+            if (f & shortBit) {
+                const int dv = d[p++];
+                v += (f & sameBit) ? dv : -dv;
+            } else if (!(f & sameBit)) {
+                v += static_cast<int16_t>(u16(p));
+                p += 2;
+            }
+            if (v < lo - 1 || v > hi + 1) return false;
+        }
+        return true;
+    };
+    if (!axis(2, 16, xMin, xMax) || !axis(4, 32, yMin, yMax)) {
+        why = "a glyph has points outside its box";
+        return false;
+    }
+    return true;
+}
+
+bool checkGlyphs(const std::vector<unsigned char>& d, size_t glyf, const std::vector<size_t>& starts,
+                 std::string& why) {
+    const auto u16 = [&](size_t i) { return static_cast<size_t>(d[i] << 8 | d[i + 1]); };
+    const size_t glyphs = starts.size() - 1;
+    // Points of each glyph, composites included; SIZE_MAX while its walk is under way.
+    std::vector<size_t> points(glyphs, 0);
+    std::vector<char> state(glyphs, 0);  // 0 unseen, 1 walking, 2 done
+    std::vector<int> levels(glyphs, 0);  // composite levels below a glyph
+    const std::string tooDeep = "composite glyphs nest deeper than " + std::to_string(kMaxCompositeDepth);
+    std::function<bool(size_t, int)> walk = [&](size_t g, int depth) -> bool {
+        if (state[g] == 2) return true;
+        if (state[g] == 1) {
+            why = "a composite glyph contains itself";
+            return false;
+        }
+        if (depth > kMaxCompositeDepth) {
+            why = tooDeep;
+            return false;
+        }
+        state[g] = 1;
+        // The rasteriser reads a glyph from its start whatever the next one's: offsets that go
+        // back would leave a glyph unchecked.
+        if (starts[g + 1] < starts[g]) {
+            why = "its glyph offsets go backwards";
+            return false;
+        }
+        const size_t at = glyf + starts[g], end = glyf + starts[g + 1];
+        if (end > at) {
+            if (end - at < 10) {
+                why = "a glyph's header is cut";
+                return false;
+            }
+            const auto contours = static_cast<int16_t>(u16(at));
+            // The atlas packer sizes a glyph's cell from this box: inside out, the cell has a
+            // negative size and the glyph is drawn outside the atlas.
+            const auto xMin = static_cast<int16_t>(u16(at + 2)), yMin = static_cast<int16_t>(u16(at + 4));
+            const auto xMax = static_cast<int16_t>(u16(at + 6)), yMax = static_cast<int16_t>(u16(at + 8));
+            if (xMin > xMax || yMin > yMax) {
+                why = "a glyph's box is inside out";
+                return false;
+            }
+            if (contours >= 0) {
+                if (!checkSimpleGlyph(d, at, end, static_cast<size_t>(contours), points[g], why))
+                    return false;
+            } else {
+                size_t p = at + 10, total = 0;
+                for (bool more = true; more;) {
+                    if (end - std::min(end, p) < 4) {
+                        why = "a composite glyph is cut";
+                        return false;
+                    }
+                    const size_t flags = u16(p), part = u16(p + 2);
+                    // Parts placed by matching points are not read.
+                    if (!(flags & 2)) {
+                        why = "a composite glyph places a part by its points";
+                        return false;
+                    }
+                    p += 4 + ((flags & 1) ? 4 : 2) +
+                         ((flags & 8)      ? 2
+                          : (flags & 0x40) ? 4
+                          : (flags & 0x80) ? 8
+                                           : 0);
+                    if (p > end) {
+                        why = "a composite glyph is cut";
+                        return false;
+                    }
+                    // The rasteriser reads the part's number as signed.
+                    if (part >= glyphs || part > 0x7fff) {
+                        why = "a composite glyph names a glyph the font does not have";
+                        return false;
+                    }
+                    if (!walk(part, depth + 1)) return false;
+                    levels[g] = std::max(levels[g], levels[part] + 1);
+                    if (levels[g] > kMaxCompositeDepth) {
+                        why = tooDeep;
+                        return false;
+                    }
+                    total += points[part];
+                    if (total > kMaxGlyphPoints) {
+                        why =
+                            "a composite glyph has more than " + std::to_string(kMaxGlyphPoints) + " points";
+                        return false;
+                    }
+                    more = (flags & 0x20) != 0;
+                }
+                points[g] = total;
+            }
+        }
+        state[g] = 2;
+        return true;
+    };
+    for (size_t g = 0; g < glyphs; ++g)
+        if (!walk(g, 0)) return false;
+    return true;
+}
 
 // The rasteriser trusts every offset in the file; an empty, cut or damaged one would have it read
 // past the end. This walks what it will read: the table directory, the tables it needs, and the
@@ -67,6 +259,11 @@ bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
             why = "its table '" + tag + "' lies past the end";
             return false;
         }
+        // The rasteriser takes the first table of a name; this check must see the same one.
+        if (t[tag].found) {
+            why = "its table '" + tag + "' appears twice";
+            return false;
+        }
         t[tag] = {off, len, true};
     }
     const bool outlines = t["glyf"].found && t["loca"].found;
@@ -76,8 +273,9 @@ bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
             return false;
         }
     }
-    if (!outlines && !t["CFF "].found) {
-        why = "it has no glyph outlines";
+    // The CFF reader trusts its input; the game's faces are all TrueType outlines.
+    if (!outlines) {
+        why = "it has no TrueType glyph outlines";
         return false;
     }
     const Table head = t["head"], hhea = t["hhea"], maxp = t["maxp"], hmtx = t["hmtx"], cmap = t["cmap"];
@@ -95,11 +293,48 @@ bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
         why = "its character map is cut";
         return false;
     }
-    for (size_t i = 0; i < maps; ++i)
-        if (u32(cmap.offset + 4 + 8 * i + 4) >= cmap.length) {
+    for (size_t i = 0; i < maps; ++i) {
+        const size_t record = cmap.offset + 4 + 8 * i;
+        const size_t sub = u32(record + 4);
+        if (sub >= cmap.length) {
             why = "its character map points past its end";
             return false;
         }
+        // The maps the rasteriser may pick (Unicode, or Microsoft's Unicode encodings) are of the
+        // formats it reads, with every length it follows inside the file.
+        const uint32_t platform = u16(record), encoding = u16(record + 2);
+        if (platform != 0 && !(platform == 3 && (encoding == 1 || encoding == 10))) continue;
+        const size_t at = cmap.offset + sub, room = cmap.length - sub;
+        if (room < 4) {
+            why = "its character map is cut";
+            return false;
+        }
+        const uint32_t format = u16(at);
+        bool fits = false;
+        if (format == 0 || format == 4) {
+            fits = room >= 14 && u16(at + 2) <= room;
+        } else if (format == 6) {
+            fits = room >= 10 && 10 + 2 * static_cast<size_t>(u16(at + 8)) <= room;
+        } else if (format == 12 || format == 13) {
+            fits = room >= 16 && u32(at + 12) <= (room - 16) / 12;
+        } else {
+            why = "its character map is of format " + std::to_string(format) + ", which is not read";
+            return false;
+        }
+        if (!fits) {
+            why = "its character map is cut";
+            return false;
+        }
+    }
+    const uint32_t unitsPerEm = u16(head.offset + 18);
+    if (unitsPerEm < 16 || unitsPerEm > 16384) {
+        why = "its em square of " + std::to_string(unitsPerEm) + " units is not one a font uses";
+        return false;
+    }
+    if (u16(hhea.offset + 34) == 0) {
+        why = "it has no horizontal metrics";
+        return false;
+    }
     if (outlines) {
         const Table loca = t["loca"], glyf = t["glyf"];
         const bool longOffsets = u16(head.offset + 50) != 0;
@@ -107,6 +342,7 @@ bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
             why = "its glyph index is cut";
             return false;
         }
+        std::vector<size_t> starts(glyphs + 1);
         for (size_t g = 0; g <= glyphs; ++g) {
             const size_t at =
                 longOffsets ? u32(loca.offset + 4 * g) : 2 * static_cast<size_t>(u16(loca.offset + 2 * g));
@@ -114,7 +350,9 @@ bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
                 why = "a glyph lies past the end of its outlines";
                 return false;
             }
+            starts[g] = at;
         }
+        if (!checkGlyphs(d, glyf.offset, starts, why)) return false;
     }
     return true;
 }
@@ -127,13 +365,39 @@ std::unique_ptr<FontFace> FontFace::load(const std::string& path, std::string& e
         error = "cannot open the font '" + path + "'";
         return nullptr;
     }
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<size_t>(std::max<std::streamoff>(0, in.tellg()));
+    if (size > kMaxFontBytes) {
+        error = "the font '" + path + "' cannot be used: it is over " + std::to_string(kMaxFontBytes >> 20) +
+                " MB";
+        return nullptr;
+    }
+    in.seekg(0);
     std::unique_ptr<FontFace> f(new FontFace());
     f->data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return fromData(std::move(f), path, error);
+}
+
+std::unique_ptr<FontFace> FontFace::fromMemory(const std::string& bytes, std::string& error) {
+    if (bytes.size() > kMaxFontBytes) {
+        error = "the font cannot be used: it is over " + std::to_string(kMaxFontBytes >> 20) + " MB";
+        return nullptr;
+    }
+    std::unique_ptr<FontFace> f(new FontFace());
+    f->data_.assign(bytes.begin(), bytes.end());
+    return fromData(std::move(f), "(in memory)", error);
+}
+
+std::unique_ptr<FontFace> FontFace::fromData(std::unique_ptr<FontFace> f, const std::string& path,
+                                             std::string& error) {
     std::string why;
     if (!checkFontData(f->data_, why)) {
         error = "the font '" + path + "' cannot be used: " + why;
         return nullptr;
     }
+    // The rasteriser follows 16-bit offsets within tables (positioning, kerning, character maps)
+    // without bounds: zeros after the file keep every such read inside the face's own memory.
+    f->data_.resize(f->data_.size() + kReadPadding, 0);
     f->info_ = std::make_unique<Info>();
     const int offset = stbtt_GetFontOffsetForIndex(f->data_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&f->info_->font, f->data_.data(), offset)) {
@@ -186,16 +450,21 @@ bool isIconCodepoint(int cp) { return cp >= 0xE000 && cp <= 0xF8FF; }
 std::unique_ptr<GlyphAtlas> bakeAtlas(const FontFace& face, int pixelSize) {
     auto atlas = std::make_unique<GlyphAtlas>();
     atlas->pixelSize = pixelSize;
-    std::vector<int> extras(std::begin(kExtraCodepoints), std::end(kExtraCodepoints));
     const int ascii = 126 - 32 + 1, latin = 383 - 160 + 1;
-    const int count = ascii + latin + static_cast<int>(extras.size());
-    std::vector<stbtt_packedchar> asciiChars(static_cast<size_t>(ascii)),
-        latinChars(static_cast<size_t>(latin)), extraChars(extras.size());
-    stbtt_pack_range ranges[3]{};
+    const int count = ascii + latin + static_cast<int>(std::size(kExtraCodepoints));
+    // Only what the face has (and the space): the packer shares one cell among the code points a
+    // face lacks, and indexes that cell across ranges, out of bounds for a face missing many.
+    std::vector<int> wanted;
+    const auto want = [&](int cp) {
+        if (cp == ' ' || face.hasGlyph(cp)) wanted.push_back(cp);
+    };
+    for (int cp = 32; cp < 32 + ascii; ++cp) want(cp);
+    for (int cp = 160; cp < 160 + latin; ++cp) want(cp);
+    for (int cp : kExtraCodepoints) want(cp);
+    std::vector<stbtt_packedchar> chars(wanted.size());
+    stbtt_pack_range ranges[1]{};
     const float size = STBTT_POINT_SIZE(static_cast<float>(pixelSize));
-    ranges[0] = {size, 32, nullptr, ascii, asciiChars.data(), 0, 0};
-    ranges[1] = {size, 160, nullptr, latin, latinChars.data(), 0, 0};
-    ranges[2] = {size, 0, extras.data(), static_cast<int>(extras.size()), extraChars.data(), 0, 0};
+    ranges[0] = {size, 0, wanted.data(), static_cast<int>(wanted.size()), chars.data(), 0, 0};
 
     // A first guess from the glyphs' typical cell, grown until everything fits.
     const double cell = (pixelSize * 0.75 + 2) * (pixelSize * 1.25 + 2);
@@ -206,30 +475,22 @@ std::unique_ptr<GlyphAtlas> bakeAtlas(const FontFace& face, int pixelSize) {
         atlas->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
         stbtt_pack_context pc;
         if (!stbtt_PackBegin(&pc, atlas->pixels.data(), w, h, 0, 1, nullptr)) break;
-        // One range a call: the packer remembers its first missing glyph by its place in its range
-        // and copies it to a later range's missing glyphs by that place, reading past a shorter
-        // range's end (the extras after Latin).
-        bool ok = true;
-        for (auto& range : ranges)
-            ok = ok && stbtt_PackFontRanges(&pc, face.data().data(), 0, &range, 1) != 0;
+        const bool ok = stbtt_PackFontRanges(&pc, face.data().data(), 0, ranges, 1) != 0;
         stbtt_PackEnd(&pc);
         if (!ok) continue;
         atlas->width = w;
         atlas->height = h;
-        const auto add = [&](int cp, const stbtt_packedchar& c) {
-            if (!face.hasGlyph(cp) && cp != ' ') return;
-            atlas->glyphs[cp] = {c.xoff,
-                                 c.yoff,
-                                 c.xoff2,
-                                 c.yoff2,
-                                 static_cast<float>(c.x0) / static_cast<float>(w),
-                                 static_cast<float>(c.y0) / static_cast<float>(h),
-                                 static_cast<float>(c.x1) / static_cast<float>(w),
-                                 static_cast<float>(c.y1) / static_cast<float>(h)};
-        };
-        for (int i = 0; i < ascii; ++i) add(32 + i, asciiChars[static_cast<size_t>(i)]);
-        for (int i = 0; i < latin; ++i) add(160 + i, latinChars[static_cast<size_t>(i)]);
-        for (size_t i = 0; i < extras.size(); ++i) add(extras[i], extraChars[i]);
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const stbtt_packedchar& c = chars[i];
+            atlas->glyphs[wanted[i]] = {c.xoff,
+                                        c.yoff,
+                                        c.xoff2,
+                                        c.yoff2,
+                                        static_cast<float>(c.x0) / static_cast<float>(w),
+                                        static_cast<float>(c.y0) / static_cast<float>(h),
+                                        static_cast<float>(c.x1) / static_cast<float>(w),
+                                        static_cast<float>(c.y1) / static_cast<float>(h)};
+        }
         return atlas;
     }
     Log::error("Cannot bake a glyph atlas at " + std::to_string(pixelSize) + " px");

@@ -14,7 +14,10 @@ namespace rut {
 // A TrueType face read with stb_truetype. Sizes are em heights in pixels.
 class FontFace {
 public:
+    // A face file over this is refused unread; the game's own are under 1 MB.
+    static constexpr size_t kMaxFontBytes = size_t{16} << 20;
     static std::unique_ptr<FontFace> load(const std::string& path, std::string& error);
+    static std::unique_ptr<FontFace> fromMemory(const std::string& bytes, std::string& error);
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
@@ -29,6 +32,8 @@ public:
 
 private:
     FontFace() = default;
+    static std::unique_ptr<FontFace> fromData(std::unique_ptr<FontFace> f, const std::string& path,
+                                              std::string& error);
     float scale(float px) const { return px * emScale_; }
     struct Info;
     std::vector<unsigned char> data_;

@@ -27,26 +27,54 @@ int componentCount(int type) {
     }
 }
 
-// An accessor's values as floats (normalized integers scaled to 0..1), `n` per element.
-bool readFloats(const tinygltf::Model& m, int index, int n, std::vector<float>& out) {
-    out.clear();
+// A model's vertices altogether, over every node that draws a mesh.
+constexpr size_t kMaxVertices = size_t{1} << 22;
+// Node trees deeper than this are refused rather than walked.
+constexpr int kMaxNodeDepth = 256;
+
+// Where an accessor's elements lie in its buffer: `count` elements of `elementBytes`, `stride`
+// apart from `first`. False for any index or size that does not fit, without wrapping: every
+// number here comes from the file.
+struct Span {
+    const unsigned char* first = nullptr;
+    size_t stride = 0;
+    size_t count = 0;
+};
+bool accessorSpan(const tinygltf::Model& m, int index, size_t elementBytes, Span& out) {
     if (index < 0 || static_cast<size_t>(index) >= m.accessors.size()) return false;
     const tinygltf::Accessor& a = m.accessors[static_cast<size_t>(index)];
     if (a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= m.bufferViews.size()) return false;
     const tinygltf::BufferView& v = m.bufferViews[static_cast<size_t>(a.bufferView)];
     if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= m.buffers.size()) return false;
     const std::vector<unsigned char>& data = m.buffers[static_cast<size_t>(v.buffer)].data;
+    if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset) return false;
+    const size_t viewBytes = v.byteLength;
+    const size_t stride = v.byteStride ? v.byteStride : elementBytes;
+    if (elementBytes == 0 || stride < elementBytes) return false;
+    if (a.byteOffset > viewBytes) return false;
+    const size_t room = viewBytes - a.byteOffset;
+    if (a.count > 0 && (elementBytes > room || (a.count - 1) > (room - elementBytes) / stride)) return false;
+    out.first = data.data() + v.byteOffset + a.byteOffset;
+    out.stride = stride;
+    out.count = a.count;
+    return true;
+}
+
+// An accessor's values as floats (normalized integers scaled to 0..1), `n` per element.
+bool readFloats(const tinygltf::Model& m, int index, int n, std::vector<float>& out) {
+    out.clear();
+    if (index < 0 || static_cast<size_t>(index) >= m.accessors.size()) return false;
+    const tinygltf::Accessor& a = m.accessors[static_cast<size_t>(index)];
     const int comps = componentCount(a.type);
     if (comps < n && !(n == 4 && comps == 3)) return false;
     const int size = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a.componentType));
     if (size <= 0) return false;
-    const size_t stride = v.byteStride ? v.byteStride : static_cast<size_t>(size * comps);
-    const size_t base = v.byteOffset + a.byteOffset;
-    if (a.count > 0 && base + stride * (a.count - 1) + static_cast<size_t>(size * comps) > data.size())
-        return false;
-    out.resize(a.count * static_cast<size_t>(n), 1.0f);
-    for (size_t i = 0; i < a.count; ++i) {
-        const unsigned char* p = data.data() + base + stride * i;
+    Span span;
+    if (!accessorSpan(m, index, static_cast<size_t>(size * comps), span)) return false;
+    if (span.count > kMaxVertices) return false;
+    out.resize(span.count * static_cast<size_t>(n), 1.0f);
+    for (size_t i = 0; i < span.count; ++i) {
+        const unsigned char* p = span.first + span.stride * i;
         for (int c = 0; c < std::min(n, comps); ++c) {
             const unsigned char* q = p + c * size;
             float f = 0;
@@ -64,6 +92,7 @@ bool readFloats(const tinygltf::Model& m, int index, int n, std::vector<float>& 
                     break;
                 }
                 default:
+                    out.clear();
                     return false;
             }
             out[i * static_cast<size_t>(n) + static_cast<size_t>(c)] = f;
@@ -74,18 +103,16 @@ bool readFloats(const tinygltf::Model& m, int index, int n, std::vector<float>& 
 
 bool readIndices(const tinygltf::Model& m, int index, std::vector<uint32_t>& out) {
     out.clear();
+    if (index < 0 || static_cast<size_t>(index) >= m.accessors.size()) return false;
     const tinygltf::Accessor& a = m.accessors[static_cast<size_t>(index)];
-    if (a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= m.bufferViews.size()) return false;
-    const tinygltf::BufferView& v = m.bufferViews[static_cast<size_t>(a.bufferView)];
-    const std::vector<unsigned char>& data = m.buffers[static_cast<size_t>(v.buffer)].data;
     const int size = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a.componentType));
     if (size != 1 && size != 2 && size != 4) return false;
-    const size_t stride = v.byteStride ? v.byteStride : static_cast<size_t>(size);
-    const size_t base = v.byteOffset + a.byteOffset;
-    if (a.count > 0 && base + stride * (a.count - 1) + static_cast<size_t>(size) > data.size()) return false;
-    out.resize(a.count);
-    for (size_t i = 0; i < a.count; ++i) {
-        const unsigned char* p = data.data() + base + stride * i;
+    Span span;
+    if (!accessorSpan(m, index, static_cast<size_t>(size), span)) return false;
+    if (span.count > 3 * kMaxVertices) return false;
+    out.resize(span.count);
+    for (size_t i = 0; i < span.count; ++i) {
+        const unsigned char* p = span.first + span.stride * i;
         uint32_t value = 0;
         if (size == 1)
             value = *p;
@@ -119,13 +146,13 @@ Matrix4 nodeMatrix(const tinygltf::Node& n) {
     return Matrix4::trs(t, q, s);
 }
 
-void addPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, const Matrix4& world,
+bool addPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, const Matrix4& world,
                   MeshData& out) {
-    if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != -1) return;
+    if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != -1) return true;
     auto pos = p.attributes.find("POSITION");
-    if (pos == p.attributes.end()) return;
+    if (pos == p.attributes.end()) return true;
     std::vector<float> positions, normals, uvs, colors;
-    if (!readFloats(m, pos->second, 3, positions)) return;
+    if (!readFloats(m, pos->second, 3, positions)) return true;
     const size_t count = positions.size() / 3;
     if (auto it = p.attributes.find("NORMAL"); it != p.attributes.end())
         readFloats(m, it->second, 3, normals);
@@ -140,6 +167,7 @@ void addPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, const 
             base = {static_cast<float>(f[0]), static_cast<float>(f[1]), static_cast<float>(f[2]),
                     static_cast<float>(f[3])};
     }
+    if (count > kMaxVertices - out.vertices.size()) return false;
     const Matrix4 normalMatrix = world.inverse().transposed();
     const auto mirror = [](Vector3 v) { return Vector3{-v.x, v.y, v.z}; };
     const auto first = static_cast<uint32_t>(out.vertices.size());
@@ -160,7 +188,7 @@ void addPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, const 
     }
     std::vector<uint32_t> idx;
     if (p.indices >= 0) {
-        if (!readIndices(m, p.indices, idx)) return;
+        if (!readIndices(m, p.indices, idx)) return true;
     } else {
         idx.resize(count);
         for (size_t i = 0; i < count; ++i) idx[i] = static_cast<uint32_t>(i);
@@ -180,12 +208,26 @@ void addPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, const 
     if (needNormals)
         for (size_t i = first; i < out.vertices.size(); ++i)
             out.vertices[i].normal = out.vertices[i].normal.normalized();
+    return true;
 }
+
+// Textures are not read: images are left undecoded, whatever size they claim.
+bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
+               void*) {
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+bool buildMesh(const tinygltf::Model& model, const std::string& path, MeshData& out, std::string& error);
 
 }  // namespace
 
 bool loadGltf(const std::string& path, MeshData& out, std::string& error) {
     tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(skipImage, nullptr);
     tinygltf::Model model;
     std::string err, warn;
     const bool binary = path.size() >= 4 && path.compare(path.size() - 4, 4, ".glb") == 0;
@@ -195,22 +237,68 @@ bool loadGltf(const std::string& path, MeshData& out, std::string& error) {
         error = "cannot read the model '" + path + "'" + (err.empty() ? "" : ": " + err);
         return false;
     }
+    return buildMesh(model, path, out, error);
+}
+
+bool loadGltfFromMemory(const std::string& bytes, bool binary, const std::string& baseDir, MeshData& out,
+                        std::string& error) {
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(skipImage, nullptr);
+    tinygltf::Model model;
+    std::string err, warn;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const bool ok = binary ? loader.LoadBinaryFromMemory(&model, &err, &warn, data,
+                                                         static_cast<unsigned int>(bytes.size()), baseDir)
+                           : loader.LoadASCIIFromString(&model, &err, &warn, bytes.data(),
+                                                        static_cast<unsigned int>(bytes.size()), baseDir);
+    if (!ok) {
+        error = "cannot read the model" + (err.empty() ? std::string() : ": " + err);
+        return false;
+    }
+    return buildMesh(model, "(in memory)", out, error);
+}
+
+namespace {
+
+bool buildMesh(const tinygltf::Model& model, const std::string& path, MeshData& out, std::string& error) {
     out = {};
-    std::function<void(int, const Matrix4&)> visit = [&](int nodeIndex, const Matrix4& parent) {
+    // glTF's node hierarchy is a forest: a node met twice (its own child, or under two parents)
+    // makes the model unusable rather than walked forever.
+    std::vector<bool> seen(model.nodes.size(), false);
+    std::string fault;
+    const std::string kTooBig = "more than " + std::to_string(kMaxVertices) + " vertices";
+    std::function<void(int, const Matrix4&, int)> visit = [&](int nodeIndex, const Matrix4& parent,
+                                                              int depth) {
+        if (!fault.empty()) return;
         if (nodeIndex < 0 || static_cast<size_t>(nodeIndex) >= model.nodes.size()) return;
+        if (seen[static_cast<size_t>(nodeIndex)]) {
+            fault = "node " + std::to_string(nodeIndex) + " appears twice in the node tree";
+            return;
+        }
+        if (depth > kMaxNodeDepth) {
+            fault = "the node tree is deeper than " + std::to_string(kMaxNodeDepth);
+            return;
+        }
+        seen[static_cast<size_t>(nodeIndex)] = true;
         const tinygltf::Node& n = model.nodes[static_cast<size_t>(nodeIndex)];
         const Matrix4 world = parent * nodeMatrix(n);
         if (n.mesh >= 0 && static_cast<size_t>(n.mesh) < model.meshes.size())
             for (const auto& p : model.meshes[static_cast<size_t>(n.mesh)].primitives)
-                addPrimitive(model, p, world, out);
-        for (int c : n.children) visit(c, world);
+                if (!addPrimitive(model, p, world, out)) fault = kTooBig;
+        for (int c : n.children) visit(c, world, depth + 1);
     };
     const int scene = model.defaultScene >= 0 ? model.defaultScene : 0;
     if (static_cast<size_t>(scene) < model.scenes.size()) {
-        for (int n : model.scenes[static_cast<size_t>(scene)].nodes) visit(n, Matrix4::identity());
+        for (int n : model.scenes[static_cast<size_t>(scene)].nodes) visit(n, Matrix4::identity(), 0);
     } else {
         for (const auto& mesh : model.meshes)
-            for (const auto& p : mesh.primitives) addPrimitive(model, p, Matrix4::identity(), out);
+            for (const auto& p : mesh.primitives)
+                if (!addPrimitive(model, p, Matrix4::identity(), out)) fault = kTooBig;
+    }
+    if (!fault.empty()) {
+        out = {};
+        error = "the model '" + path + "' is malformed: " + fault;
+        return false;
     }
     if (out.indices.empty()) {
         error = "the model '" + path + "' has no triangles";
@@ -218,5 +306,7 @@ bool loadGltf(const std::string& path, MeshData& out, std::string& error) {
     }
     return true;
 }
+
+}  // namespace
 
 }  // namespace rut

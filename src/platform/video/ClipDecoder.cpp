@@ -129,6 +129,13 @@ bool ClipDecoder::open(const std::string& file, ClipInfo& info, std::string& why
         why = "not a video (" + avError(av, r) + ")";
         return false;
     }
+    // The library reads a still image (a PNG renamed) as a clip of one frame: that is no video.
+    const std::string container = d.format->iformat && d.format->iformat->name ? d.format->iformat->name : "";
+    if (container == "image2" ||
+        (container.size() > 5 && container.compare(container.size() - 5, 5, "_pipe") == 0)) {
+        why = "not a video (an image)";
+        return false;
+    }
     const AVCodec* codec = nullptr;
     d.stream = av->av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (d.stream < 0 || !codec) {

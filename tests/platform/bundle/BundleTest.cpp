@@ -2,7 +2,11 @@
 // every kind of bad bundle is refused whole with its reason.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "../scene/SceneFixture.h"
 #include "BundleMaker.h"
@@ -225,6 +229,113 @@ TEST_F(BundleTest, TemplatesHoldOnlyLooksAndReferToTheirOwnBundle) {
         EXPECT_FALSE(b->loadTemplate(b->assetNames().front(), why)) << c.what;
         EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
     }
+}
+
+// A PNG's signature and header claiming `w` x `h`: the size check reads no further.
+std::string pngClaiming(uint32_t w, uint32_t h) {
+    std::string s = png().substr(0, 16);
+    for (uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
+    return s + png().substr(24);
+}
+
+// What a looks-only bundle may ask of the game: objects, particles and pixels within the caps,
+// checked before anything is built or decoded.
+TEST_F(BundleTest, ContentStaysWithinTheLimits) {
+    const auto car = [](const std::string& inner) {
+        return file("ShowCar.json", R"({"name": "ShowCar", "children": [)" + inner + "]}");
+    };
+    const auto empties = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += i ? ",{}" : "{}";
+        return s;
+    };
+    const auto particles = [](const std::string& fields) {
+        return R"({"components": [{"type": "ParticleSystem", )" + fields + "}]}";
+    };
+    std::vector<Entry> fiveBig = with(car(R"({"components": [{"type": "SpriteRenderer", "sprite": "t0.png"}]},
+        {"components": [{"type": "SpriteRenderer", "sprite": "t1.png"}]},
+        {"components": [{"type": "SpriteRenderer", "sprite": "t2.png"}]},
+        {"components": [{"type": "SpriteRenderer", "sprite": "t3.png"}]},
+        {"components": [{"type": "SpriteRenderer", "sprite": "t4.png"}]})"));
+    for (int i = 0; i < 5; ++i)
+        fiveBig.push_back(file("t" + std::to_string(i) + ".png", pngClaiming(4096, 4096)));
+    struct LimitCase {
+        const char* what;
+        std::vector<Entry> entries;
+        const char* reason;  // empty: within the limits
+    };
+    const LimitCase cases[] = {
+        {"10,000 objects", with(car(empties(9998))), ""},
+        {"10,001 objects", with(car(empties(10000))), "makes more than 10000 objects"},
+        {"objects through a used template",
+         with(file("parts/Light.json", R"({"name": "Lamp", "children": [)" + empties(9999) + "]}")),
+         "'ShowCar.json' makes more than 10000 objects"},
+        {"particles at the caps",
+         with(car(particles(R"("maxParticles": 1000, "emissionRate": 1000, "startLifetime": 30)"))), ""},
+        {"an emission rate of 1e9", with(car(particles(R"("emissionRate": 1e9)"))),
+         "emissionRate: 1000000000.0 is over the bundle cap of 1000.0"},
+        {"a million particles", with(car(particles(R"("maxParticles": 1000000)"))), "maxParticles"},
+        {"a lifetime of a minute", with(car(particles(R"("startLifetime": 60)"))), "startLifetime"},
+        {"a texture claiming 20000 x 20000", with(file("textures/paint.png", pngClaiming(20000, 20000))),
+         "'textures/paint.png' is 20000 x 20000, over the cap of 4096 x 4096"},
+        {"five textures of 4096 x 4096", fiveBig, "textures are over the cap of 67108864 pixels together"},
+    };
+    for (const LimitCase& c : cases) {
+        std::string why;
+        auto b = AssetBundle::fromMemory("limits.car", makeArchive(c.entries), why);
+        ASSERT_TRUE(b) << c.what << ": " << why;
+        const bool ok = static_cast<bool>(b->loadTemplate("ShowCar.json", why));
+        EXPECT_EQ(ok, std::string(c.reason).empty()) << c.what << ": " << why;
+        if (!ok) {
+            EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+        }
+    }
+    // Folders count toward the entry cap as files do.
+    auto es = goodEntries();
+    for (int i = 0; i < 3; ++i) es.push_back(Entry{"d" + std::to_string(i), "", Entry::Kind::Dir});
+    BundleLimits limits;
+    limits.maxEntries = 8;
+    std::string why;
+    EXPECT_FALSE(AssetBundle::fromMemory("dirs.car", makeArchive(es), why, limits));
+    EXPECT_NE(why.find("more than 8 entries"), std::string::npos) << why;
+}
+
+// A bundle unpacks into a folder made fresh and private under the cache root, never through a
+// link planted there; what an earlier run left is cleared without following its links.
+TEST_F(BundleTest, UnpacksIntoAPrivateFolderAndClearsLeftovers) {
+    const fs::path top = fs::path(testing::TempDir()) / ("rut-bundle-cache-" + std::to_string(getpid()));
+    fs::remove_all(top);
+    fs::create_directories(top / "outside");
+    std::ofstream(top / "outside" / "keep.txt") << "not the game's";
+    const fs::path root = top / "bundles";
+    fs::create_directories(root / "ruttrack-bundles-old");
+    fs::create_directory_symlink(top / "outside", root / "ruttrack-bundles-old" / "link");
+    AssetBundle::setCacheRoot(root);
+    AssetBundle::clearLeftovers();
+    EXPECT_FALSE(fs::exists(root / "ruttrack-bundles-old"));
+    EXPECT_TRUE(fs::exists(top / "outside" / "keep.txt"));
+    std::string why;
+    {
+        auto b = AssetBundle::fromMemory("private.car", makeArchive(goodEntries()), why);
+        ASSERT_TRUE(b) << why;
+        ASSERT_TRUE(b->loadTemplate("ShowCar.json", why)) << why;
+        int runs = 0;
+        for (const auto& e : fs::directory_iterator(root)) {
+            ++runs;
+            EXPECT_EQ(e.path().filename().string().rfind("ruttrack-bundles-", 0), 0u) << e.path();
+            EXPECT_EQ(fs::status(e.path()).permissions() & fs::perms::all, fs::perms::owner_all) << e.path();
+        }
+        EXPECT_EQ(runs, 1);
+    }
+    // A root that is a link to somewhere else is not unpacked into.
+    fs::create_directory_symlink(top / "outside", top / "planted");
+    AssetBundle::setCacheRoot(top / "planted");
+    EXPECT_FALSE(AssetBundle::fromMemory("planted.car", makeArchive(goodEntries()), why));
+    EXPECT_NE(why.find("private folder"), std::string::npos) << why;
+    EXPECT_EQ(std::distance(fs::directory_iterator(top / "outside"), fs::directory_iterator()), 1);
+    AssetBundle::setCacheRoot(fs::temp_directory_path());
+    fs::remove_all(top);
 }
 
 }  // namespace

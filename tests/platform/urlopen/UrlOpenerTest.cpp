@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/net/UrlOpener.h"
 
 namespace rut {
@@ -16,6 +17,30 @@ protected:
         UrlOpener::reset();
     }
 };
+
+// A link from outside reaches the log quoted, escaped and cut: a 100 KB link is one short line,
+// and a newline in it cannot start a line of its own.
+TEST_F(UrlOpenerTest, ARefusedLinkIsLoggedQuotedEscapedAndCut) {
+    struct Case {
+        std::string url;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"javascript:" + std::string(100000, 'a'), "... (100011 bytes)"},
+        {"javascript:x\n[ERROR] forged line", R"('javascript:x\n[ERROR] forged line')"},
+        {"javascript:it's\\", R"('javascript:it\'s\\')"},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = Log::lastSeq();
+        EXPECT_FALSE(UrlOpener::open(c.url));
+        const std::vector<LogLine> lines = Log::since(before);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_LT(lines[0].text.size(), 300u);
+        EXPECT_EQ(lines[0].text.find('\n'), std::string::npos);
+        EXPECT_NE(lines[0].text.find(c.said), std::string::npos) << lines[0].text;
+    }
+    EXPECT_EQ(Log::cut(std::string(500, 'b')).size(), 203u);
+}
 
 TEST_F(UrlOpenerTest, OnlyPlainHttpsLinksAreAllowed) {
     struct Case {

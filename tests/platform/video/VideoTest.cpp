@@ -2,6 +2,8 @@
 // worker, frames following game time with and without pictures.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +72,11 @@ TEST(ClipDecoder, GoodClipGivesEveryFrameBoundedAndLoops) {
     }
 }
 
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST_F(BadClips, EachIsRefusedWithItsReason) {
     std::mt19937 rng(7);
     std::string noise(20000, '\0');
@@ -85,6 +92,8 @@ TEST_F(BadClips, EachIsRefusedWithItsReason) {
         {"empty", write("empty.webm", ""), "not a video"},
         {"random bytes", write("noise.webm", noise), "not a video"},
         {"a text file", write("list.webm", "{\"list\": []}\n"), "not a video"},
+        {"a PNG renamed", write("still.webm", readAll(std::string(RUT_ASSETS_DIR) + "/flags/ar.png")),
+         "not a video (an image)"},
         {"cut short", write("cut.webm", good.substr(0, good.size() * 2 / 5)), "truncated"},
         {"picture over the bound", assetFile(kClip).string(), "frames too large", 200},
     };
