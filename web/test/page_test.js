@@ -149,7 +149,10 @@ const cases = {
     const held = await last(p);
     await p.touch('touchEnd', []);
     const moved = Math.hypot(held.car.position[0] - before[0], held.car.position[2] - before[2]);
-    check(held.car.kmh > 5 && moved > 3, `holding the wheel drives the truck (${moved.toFixed(1)} m, ${held.car.kmh} km/h)`);
+    // The top speed while held: a slow page may have the turned truck on the bank's fail volume by
+    // the last line, standing.
+    const peak = await p.eval('Math.max(0, ...window.ruttrackTrace.filter(t => t.car).map(t => t.car.kmh))');
+    check(peak > 5 && moved > 3, `holding the wheel drives the truck (${moved.toFixed(1)} m, up to ${peak} km/h)`);
     // Steering: the heading of the velocity turns away from the start's.
     const trace = await p.eval('window.ruttrackTrace.filter(t => t.car).map(t => t.car.velocity)');
     const headings = trace.filter((v) => Math.hypot(v[0], v[2]) > 1).map((v) => Math.atan2(v[0], v[2]));

@@ -259,6 +259,12 @@ bool checkFontData(const std::vector<unsigned char>& d, std::string& why) {
             why = "its table '" + tag + "' lies past the end";
             return false;
         }
+        // The rasteriser takes a table at offset 0 for a missing one (and then reads as if the face
+        // had 65535 glyphs); inside the directory a table is its own header anyway.
+        if (off == 0 || (off >= base && off < base + 12 + 16 * tables)) {
+            why = "its table '" + tag + "' overlaps the table directory";
+            return false;
+        }
         // The rasteriser takes the first table of a name; this check must see the same one.
         if (t[tag].found) {
             why = "its table '" + tag + "' appears twice";
