@@ -502,6 +502,74 @@ def fail_volumes(t, course):
     return out
 
 
+# A pit's looks: its walls in bands of earth over rock, and a floor of mud and fallen stones, in
+# pieces of this length. Looks only: no colliders, so the ground and the fail volumes stay as they are.
+PIT_PIECE = 8.0
+# Tints over the dirt texture (itself a mid brown): topsoil, clay, rock, top down.
+PIT_BANDS = [("#e0c8a8", 0.3), ("#ffe6c8", 0.35), ("#b8c0c8", 0.35)]
+# The far wall faces the road and is drawn unlit, darker with depth, so the pit reads as deep even
+# in the shadow of its near wall.
+PIT_FAR_BANDS = [("#ffffff", 0.25), ("#d8ccc0", 0.3), ("#a8a0a0", 0.45)]
+PIT_FLOOR = "#948474"
+PIT_STONE = "#e8e8e8"
+PIT_FLOOR_WIDTH = 14.0
+
+
+def box(name, center, size, rotation, color, unlit=False):
+    material = {"color": color, "texture": "textures/dirt.png"}
+    if unlit:
+        material["unlit"] = True
+    return {"name": name, "position": [rnd(v, 2) for v in center], "rotation": [rnd(v, 2) for v in rotation],
+            "scale": [rnd(v, 2) for v in size], "components": [{"type": "MeshRenderer", "primitive": "box",
+                                                                "material": material}]}
+
+
+def pit_looks(t, course):
+    out = []
+    for k, (start, end, side, depth) in enumerate(t["drops"]):
+        sides = [-1, 1] if side == "both" else [-1 if side == "left" else 1]
+        pieces = max(1, int(math.ceil((end - start) / PIT_PIECE)))
+        piece = (end - start) / pieces
+        run = depth / DROP_WALL
+        slant = math.hypot(run, depth)
+        for sign in sides:
+            # The wall falls outwards: its face leans by this much from level, about the line's axis.
+            roll = -sign * math.degrees(math.atan2(depth, run))
+            tag = f"{k + 1}{'L' if sign < 0 else 'R'}"
+            for j in range(pieces):
+                s = start + piece * (j + 0.5)
+                top = line_height(t, s)
+                along = 0.0
+                for b, (color, share) in enumerate(PIT_BANDS):
+                    # The middle of this band down the slant, a little out from the ground's face.
+                    mid = (along + share / 2) * slant
+                    along += share
+                    off = t["dropEdge"] + mid / slant * run + 0.25 * depth / slant
+                    x, z, yaw = course.place(s, sign * off)
+                    y = top - mid / slant * depth + 0.25 * run / slant
+                    out.append(box(f"PitWall{tag}{j + 1}{'abc'[b]}", [x, y, z], [share * slant + 0.3, 0.2, piece + 0.4],
+                                   [0, yaw, roll], color))
+                foot = t["dropEdge"] + run
+                x, z, yaw = course.place(s, sign * (foot + PIT_FLOOR_WIDTH / 2))
+                out.append(box(f"PitFloor{tag}{j + 1}", [x, top - depth + 0.08, z], [PIT_FLOOR_WIDTH, 0.1, piece + 0.4],
+                               [0, yaw, 0], PIT_FLOOR, unlit=True))
+                # The far wall rises from the floor's outer edge back to the road's height, mirrored.
+                along = 0.0
+                for b, (color, share) in enumerate(PIT_FAR_BANDS):
+                    mid = (along + share / 2) * slant
+                    along += share
+                    x, z, yaw = course.place(s, sign * (foot + PIT_FLOOR_WIDTH + run - mid / slant * run))
+                    out.append(box(f"PitFarWall{tag}{j + 1}{'abc'[b]}", [x, top - mid / slant * depth, z],
+                                   [share * slant + 0.3, 0.3, piece + 0.4], [0, yaw, -roll], color, unlit=True))
+                # A fallen stone or two at the foot of the wall, placed by the piece's number.
+                for n in range(1 + j % 2):
+                    size = 0.8 + 0.5 * ((j * 7 + n * 3) % 4) / 3
+                    x, z, yaw = course.place(s + (n - 0.5) * piece * 0.45, sign * (t["dropEdge"] + run + 1.2 + 2.5 * n))
+                    out.append(box(f"PitStone{tag}{j + 1}{'ab'[n]}", [x, top - depth + size * 0.35, z],
+                                   [size, size * 0.7, size * 1.2], [8 * n, yaw + 25 * (j % 3), 6], PIT_STONE))
+    return out
+
+
 def crest_room(hills, s):
     """How much further out the banks' fail volumes stand at s: over a high hill and for a stretch
     past it, where a truck landing from the crest runs wide before it finds the line again."""
@@ -620,6 +688,7 @@ def build(desc):
     objects += fences(t, course, road_desc, desc)
     objects += fail_volumes(t, course)
     objects += bank_fail_volumes(t, course, desc)
+    objects += pit_looks(t, course)
     objects += desc.get("objects", [])
     return {"objects": objects}, course
 

@@ -272,7 +272,9 @@ TEST_P(courseTemplates, LoadsWithoutErrorsAndShowsItself) {
     };
     scan(o);
     EXPECT_TRUE(found) << GetParam().component;
-    EXPECT_TRUE(visible || std::string(GetParam().templ) == "EarthquakeTrigger");
+    // A fail area is felt, not seen: the level builder draws the pit around it.
+    const std::string unseen = GetParam().templ;
+    EXPECT_TRUE(visible || unseen == "EarthquakeTrigger" || unseen == "FailArea");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "RenderFixture.h"
@@ -255,6 +256,73 @@ TEST_F(GameScreenshotTest, TheRivalsTagShowsItsDrawnName) {
     const auto white = [](const uint8_t* px) { return px[0] > 225 && px[1] > 225 && px[2] > 225; };
     const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
     EXPECT_GT(countPixels(shot, x - 70, y - 25, x + 70, y + 25, white), 25) << "at " << x << "," << y;
+}
+
+// The garage's tiles are the pictures tools/make_tiles draws of each model: above the name label a
+// tile holds many colours, its backdrop, and a good patch of the car's body or the wheel's tyre.
+TEST_F(GameScreenshotTest, TheGaragesTilesArePicturesOfTheirModels) {
+    const std::vector<PrefArg> prefs = {{"isMenuBtClicked", PrefArg::Kind::Int, 1, 0, ""},
+                                        {"money", PrefArg::Kind::Int, 1500, 0, ""}};
+    const auto red = [](const uint8_t* p) { return p[0] > 150 && p[1] < 110 && p[2] < 90; };
+    const auto green = [](const uint8_t* p) { return p[1] > p[0] + 25 && p[1] > p[2] + 25; };
+    const auto rubber = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) < 80; };
+    const struct {
+        const char* opens;
+        const char* tile;
+        std::function<bool(const uint8_t*)> model;
+    } cases[] = {
+        {"MarketButton", "MarketCar0", red},    // Rutter, red
+        {"MarketButton", "MarketCar1", green},  // Bogstomper, green
+        {"WheelShopButton", "Wheel0", rubber},  // the stock wheel's tyre
+        {"WheelShopButton", "Wheel5", rubber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tile);
+        const std::string script = std::string(R"([{"frame": 20, "click": ")") + c.opens + "\"}]";
+        auto at = layoutAt(prefs, 40, script, {c.tile});
+        ASSERT_TRUE(at[c.tile].found);
+        const rut::Bitmap shot = shoot("--pref isMenuBtClicked=int:1 --pref money=int:1500", 40, script);
+        ASSERT_FALSE(shot.empty());
+        const Box& b = at[c.tile];
+        // Inside the highlight's frame round a picked tile.
+        const int x0 = std::min(b.x0, b.x1) + 8, x1 = std::max(b.x0, b.x1) - 8;
+        const int y0 = std::min(b.y0, b.y1) + 8, y1 = y0 + (std::abs(b.y1 - b.y0) * 55) / 100;
+        const int area = (x1 - x0) * (y1 - y0);
+        ASSERT_GT(area, 1000);
+        std::set<uint32_t> colours;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = shot.pixel(x, y);
+                colours.insert(uint32_t(p[0] >> 2) | uint32_t(p[1] >> 2) << 8 | uint32_t(p[2] >> 2) << 16);
+            }
+        EXPECT_GT(colours.size(), 60u) << "a flat swatch";
+        const uint8_t* corner = shot.pixel(x0, y0);
+        const int backdrop = countPixels(shot, x0, y0, x1, y1, [&](const uint8_t* p) {
+            return near(p, corner[0], corner[1], corner[2], 14);
+        });
+        EXPECT_GT(backdrop, area / 5) << "no backdrop round the model";
+        EXPECT_FALSE(c.model(corner)) << "the backdrop has the model's colour";
+        EXPECT_GT(countPixels(shot, x0, y0, x1, y1, c.model), area / 25) << "the model does not show";
+    }
+}
+
+// Level 4's pits beside the road: walls, a floor and stones, no flat dark plate. At this frame of the
+// autopilot's drive the pit on the left fills the left of the screen from the top bar to the wheel.
+TEST_F(GameScreenshotTest, ThePitBesideTheRoadIsNotOneDarkColour) {
+    const rut::Bitmap shot = shoot("--autopilot --pref scene=int:3 --pref gamelevel=int:4", 1320, "");
+    ASSERT_EQ(shot.width, 540);
+    const int x0 = 0, x1 = 130, y0 = 220, y1 = 660;
+    double sum = 0, sq = 0;
+    int dark = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = shot.pixel(x, y);
+            const double l = 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
+            sum += l, sq += l * l, dark += l < 40;
+        }
+    const double n = double(x1 - x0) * (y1 - y0), mean = sum / n, spread = std::sqrt(sq / n - mean * mean);
+    EXPECT_LT(dark, n / 3) << "mostly dark; mean " << mean;
+    EXPECT_GT(spread, 10) << "one colour; mean " << mean;
 }
 
 TEST_F(GameScreenshotTest, DebugKeysActInAWindowOnlyWhenAskedFor) {
