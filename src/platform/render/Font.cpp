@@ -410,22 +410,37 @@ std::unique_ptr<FontFace> FontFace::fromData(std::unique_ptr<FontFace> f, const 
         error = "'" + path + "' is not a TrueType font";
         return nullptr;
     }
+    if (f->info_->font.numGlyphs < 1) {
+        error = "the font '" + path + "' cannot be used: it has no glyphs";
+        return nullptr;
+    }
     stbtt_GetFontVMetrics(&f->info_->font, &f->ascent_, &f->descent_, &f->lineGap_);
     f->emScale_ = stbtt_ScaleForMappingEmToPixels(&f->info_->font, 1.0f);
     return f;
 }
 
+// A character map may name a glyph past the face's last (or a 32-bit one), and the metrics
+// readers index by it unchecked: such a code point reads as missing.
+int FontFace::glyphIndex(int codepoint) const {
+    const int g = stbtt_FindGlyphIndex(&info_->font, codepoint);
+    return g >= 0 && g < info_->font.numGlyphs ? g : -1;
+}
+
 float FontFace::advance(int codepoint, float px) const {
     int adv = 0, lsb = 0;
-    stbtt_GetCodepointHMetrics(&info_->font, codepoint, &adv, &lsb);
+    stbtt_GetGlyphHMetrics(&info_->font, std::max(0, glyphIndex(codepoint)), &adv, &lsb);
     return static_cast<float>(adv) * scale(px);
 }
 
 float FontFace::kerning(int left, int right, float px) const {
-    return static_cast<float>(stbtt_GetCodepointKernAdvance(&info_->font, left, right)) * scale(px);
+    const int l = glyphIndex(left), r = glyphIndex(right);
+    if (l <= 0 || r <= 0) return 0;
+    return static_cast<float>(stbtt_GetGlyphKernAdvance(&info_->font, l, r)) * scale(px);
 }
 
-bool FontFace::hasGlyph(int codepoint) const { return stbtt_FindGlyphIndex(&info_->font, codepoint) != 0; }
+bool FontFace::hasGlyph(int codepoint) const { return glyphIndex(codepoint) > 0; }
+
+bool FontFace::mapsSafely(int codepoint) const { return glyphIndex(codepoint) >= 0; }
 
 // ---------------------------------------------------------------------------------------------
 // Atlases
@@ -462,7 +477,7 @@ std::unique_ptr<GlyphAtlas> bakeAtlas(const FontFace& face, int pixelSize) {
     // face lacks, and indexes that cell across ranges, out of bounds for a face missing many.
     std::vector<int> wanted;
     const auto want = [&](int cp) {
-        if (cp == ' ' || face.hasGlyph(cp)) wanted.push_back(cp);
+        if (face.hasGlyph(cp) || (cp == ' ' && face.mapsSafely(cp))) wanted.push_back(cp);
     };
     for (int cp = 32; cp < 32 + ascii; ++cp) want(cp);
     for (int cp = 160; cp < 160 + latin; ++cp) want(cp);

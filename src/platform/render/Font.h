@@ -28,6 +28,8 @@ public:
     float advance(int codepoint, float px) const;
     float kerning(int left, int right, float px) const;
     bool hasGlyph(int codepoint) const;
+    // The code point maps to a glyph of the face, or to the missing glyph.
+    bool mapsSafely(int codepoint) const;
     const std::vector<unsigned char>& data() const { return data_; }
 
 private:
@@ -35,6 +37,7 @@ private:
     static std::unique_ptr<FontFace> fromData(std::unique_ptr<FontFace> f, const std::string& path,
                                               std::string& error);
     float scale(float px) const { return px * emScale_; }
+    int glyphIndex(int codepoint) const;  // -1 for one the face cannot hold
     struct Info;
     std::vector<unsigned char> data_;
     std::unique_ptr<Info> info_;
